@@ -1,0 +1,40 @@
+#pragma once
+// The synchronous request manager: reads and writes arrays of MIB variables, walks and
+// writes tables. Every failure is an ESnmpError whose message is the operator's text.
+// One manager per thread; managers share nothing.
+
+#include "core/snmp/manager.h"
+#include "core/snmp/mib.h"
+
+#include <QList>
+#include <functional>
+
+using TProgressCallback = std::function<void(int)>;
+// A row list: one TMibArray per table row, in the order the agent returned them.
+using TMibRows = QList<TMibArray>;
+
+class TOidManager : public TManager {
+public:
+    static constexpr const char* kTimeoutText = "Time Out! No Response from Agent...";
+
+    // Wait for each request in ms; 1000 after Open, kept within 1000..30000 by SetTimeout.
+    int RequestTimeout = 1000;
+
+    // Fills the set of pseudo-type codes (160..164) that travel as octet strings. Called once
+    // at start-up, before any request.
+    static void InitPseudoTypes();
+    static bool IsPseudoType(int typeCode);
+    static QString ErrorStatusText(int status);
+
+    void Open();
+    void SetTimeout(int milliseconds);
+
+    void GetMibs(const QString& host, TMibArray& mibs, int high);
+    void GetMibs(const QString& host, TMibArray& mibs) { GetMibs(host, mibs, High(mibs)); }
+    void SetMib(const QString& host, const TMib& mib);
+    void SetMibs(const QString& host, const TMibArray& mibs, int high);
+    void SetMibs(const QString& host, const TMibArray& mibs) { SetMibs(host, mibs, High(mibs)); }
+    void GetTable(const QString& host, TMibRows& rows, const TProgressCallback& onProgress,
+                  const TMibArray& columns);
+    void SetTable(const QString& host, const TMibRows& rows, const TProgressCallback& onProgress);
+};
