@@ -2,6 +2,9 @@
 
 #include "core/snmp/snmp_error.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -225,9 +228,10 @@ void Initialize() {
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
         netsnmp_set_mib_directory("");
         setenv("MIBS", "", 0);
+        // A handler that discards: without any handler the library falls back to printing.
         snmp_disable_log();
+        netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_EMERG);
         init_snmp("vantorel");
-        snmp_disable_log();
     });
 }
 
