@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12 (run as root).
+# Skips apt entirely when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsnmp-dev snmp snmpd snmptrapd
+  libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
+  libcap2-bin procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Run this as root (or install them with apt-get) and try again." >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# Keep the package scripts from starting the SNMP daemons as services; tests start their own.
+printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d.vantorel
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  cp /usr/sbin/policy-rc.d.vantorel /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d
+  trap 'rm -f /usr/sbin/policy-rc.d' EXIT
+fi
+rm -f /usr/sbin/policy-rc.d.vantorel
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
