@@ -20,12 +20,12 @@ enum : int32_t {
 };
 
 struct TDeviceInfo {
-    QString Address;          // dotted decimal; the row caption
+    QString Address; // dotted decimal; the row caption
     QString DeviceName;
-    uint8_t ProductType = 0;  // 0 = not identified
-    QString MacAddress;       // as MAC values are displayed
+    uint8_t ProductType = 0; // 0 = not identified
+    QString MacAddress;      // as MAC values are displayed
     uint8_t Status = hsNew;
-    int32_t SnmpTimeout = 0;  // ms
+    int32_t SnmpTimeout = 0;     // ms
     int32_t RefreshInterval = 0; // ms
     int32_t Features = 0;
 };

@@ -1,0 +1,258 @@
+#include "core/hosts/host_list.h"
+
+#include "core/hosts/row_poll.h"
+#include "core/snmp/mib_tables.h"
+#include "core/snmp/mib_thread.h"
+#include "core/snmp/oid_manager.h"
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace {
+
+// Asks a thread to stop without waiting, so that many threads wind down side by side.
+void RequestStop(TMibThread* thread) {
+    if (thread)
+        thread->RequestTermination();
+}
+
+} // namespace
+
+THostList::THostList(int timeout, int refreshInterval, QObject* parent)
+    : QObject(parent), FTimeout(timeout), FRefreshInterval(refreshInterval),
+      m_oidManager(std::make_unique<TOidManager>()) {
+    OnInconsistent = [] { qFatal("Asynchronous UI Error"); };
+    try {
+        m_oidManager->Open();
+    } catch (const EError& error) {
+        // Reported with the first command that needs the manager.
+        m_oidManagerError = error.Message();
+    }
+}
+
+THostList::~THostList() {
+    CloseAllConnections();
+    if (m_oidManager)
+        m_oidManager->Close();
+}
+
+TMibThread* THostList::PollThread(const THostRow* row) const {
+    const TPollEntry* entry = m_polls.Find(row);
+    return entry ? entry->Thread : nullptr;
+}
+
+THostRow* THostList::AddHost(const QString& address) {
+    auto row = std::make_unique<THostRow>();
+    row->Caption = address;
+    row->ImageIndex = imgNew;
+    row->Device.Address = address;
+    row->Device.Status = hsNew;
+    row->Device.SnmpTimeout = FTimeout;
+    row->Device.RefreshInterval = FRefreshInterval;
+    THostRow* added = m_model.Append(std::move(row));
+    StartPoll(added);
+    emit RowStatusChanged(added);
+    return added;
+}
+
+THostRow* THostList::AddImportedRow(const TDeviceInfo& device) {
+    auto row = std::make_unique<THostRow>();
+    row->Device = device;
+    row->Device.Status = hsNew;
+    row->Caption = device.Address;
+    row->SubItems[siName] = device.DeviceName;
+    row->SubItems[siType] = ProductTypeName(device.ProductType);
+    row->SubItems[siMac] = device.MacAddress;
+    // The first poll identifies the device afresh; "Type" keeps the file's name until then.
+    row->Device.ProductType = ptUnknown;
+    row->ImageIndex = imgNew;
+    THostRow* added = m_model.Append(std::move(row));
+    emit RowStatusChanged(added);
+    return added;
+}
+
+TMibThread* THostList::NewPoll(THostRow* row, int timeout, int interval) {
+    TRowPollEvent onAfterPoll = [this](THostInfo& hostInfo, TMibArray& mibs, bool& settled) {
+        RowPollDone(hostInfo, mibs, settled);
+    };
+    TRowPollError onPollError = [this](THostInfo& hostInfo, const QString& errorText) {
+        RowPollFailed(hostInfo, errorText);
+    };
+    return new TMibThread(row->HostInfo, IdentificationMibs(), onAfterPoll, nullptr, onPollError,
+                          interval, timeout);
+}
+
+void THostList::StartPoll(THostRow* row) {
+    const int timeout = row->Device.SnmpTimeout;
+    TMibThread* thread = NewPoll(row, timeout, row->Device.RefreshInterval);
+    TPollEntry* entry = m_polls.Add(row, row->Caption, thread);
+    entry->Timeout = timeout;
+}
+
+void THostList::RestartPoll(THostRow* row) {
+    TPollEntry* entry = m_polls.Find(row);
+    if (entry && entry->Thread)
+        return;
+    row->Device.ProductType = ptUnknown;
+    TMibThread* thread = NewPoll(row, FTimeout, FRefreshInterval);
+    entry = m_polls.Add(row, row->Caption, thread);
+    entry->Timeout = FTimeout;
+}
+
+void THostList::StopRowPoll(THostRow* row) {
+    TPollEntry* entry = m_polls.Find(row);
+    if (!entry || !entry->Thread)
+        return;
+    // The entry keeps its thread while it winds down: callbacks it already asked for still
+    // run now and may replace its variables.
+    TMibThread* thread = entry->Thread;
+    FinishThread(thread);
+    if ((entry = m_polls.Find(row)))
+        entry->Thread = nullptr;
+}
+
+void THostList::RemoveRow(THostRow* row) {
+    if (m_model.IndexOf(row) < 0)
+        return;
+    StopRowPoll(row);
+    // Callbacks served while stopping may have run anything; look the row up again.
+    if (m_model.IndexOf(row) < 0)
+        return;
+    m_polls.Remove(row);
+    std::unique_ptr<THostRow> taken = m_model.Take(row);
+    emit RowStatusChanged(nullptr);
+}
+
+void THostList::StartPolls() {
+    for (int i = 0; i < m_model.Count(); ++i) {
+        THostRow* row = m_model.Row(i);
+        if (!m_polls.Find(row))
+            StartPoll(row);
+    }
+}
+
+void THostList::StopAllPolls() {
+    for (int i = 0; i < m_polls.Count(); ++i)
+        RequestStop(m_polls.At(i)->Thread);
+    for (int i = 0; i < m_polls.Count(); ++i)
+        StopRowPoll(m_polls.At(i)->Row);
+}
+
+void THostList::RestartPolls() {
+    for (int i = 0; i < m_model.Count(); ++i)
+        RestartPoll(m_model.Row(i));
+}
+
+void THostList::CloseAllConnections(const std::function<void(const QString& host)>& onHost) {
+    if (Closing)
+        return;
+    Closing = true;
+    for (int i = 0; i < m_polls.Count(); ++i)
+        RequestStop(m_polls.At(i)->Thread);
+    while (m_polls.Count() > 0) {
+        TPollEntry* entry = m_polls.At(m_polls.Count() - 1);
+        THostRow* row = entry->Row;
+        if (onHost)
+            onHost(entry->Host);
+        if (m_model.IndexOf(row) >= 0) {
+            RemoveRow(row);
+        } else {
+            StopRowPoll(row);
+            m_polls.Remove(row);
+        }
+    }
+    // Rows without an entry (an import stopped by a bad line before its polls started).
+    while (m_model.Count() > 0)
+        RemoveRow(m_model.Row(m_model.Count() - 1));
+    Closing = false;
+}
+
+void THostList::ChangeAddress(THostRow* row, const QString& address) {
+    StopRowPoll(row);
+    if (m_model.IndexOf(row) < 0)
+        return;
+    m_model.SetCaption(row, address);
+    if (TPollEntry* entry = m_polls.Find(row))
+        entry->Host = address;
+    RestartPoll(row);
+}
+
+THostRow* THostList::RowForCallback(const THostInfo& hostInfo) {
+    THostRow* row = m_model.RowOfDevice(hostInfo.Device);
+    if (!row) {
+        OnInconsistent();
+        return nullptr;
+    }
+    return row;
+}
+
+void THostList::RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled) {
+    THostRow* row = RowForCallback(hostInfo);
+    if (!row)
+        return;
+    const uint8_t statusBefore = row->Device.Status;
+    const TNextMibs next = ApplyRowPollDone(*row, mibs, settled);
+    if (next != TNextMibs::Keep) {
+        if (TMibThread* thread = PollThread(row))
+            thread->ReplaceMibs(NextMibsList(next, row->Device.ProductType));
+    }
+    m_model.RowChanged(row);
+    if (statusBefore != row->Device.Status)
+        emit RowStatusChanged(row);
+}
+
+void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
+    Q_UNUSED(errorText); // the row shows "Disconnected", not the reason
+    THostRow* row = RowForCallback(hostInfo);
+    if (!row)
+        return;
+    const uint8_t statusBefore = row->Device.Status;
+    ApplyRowPollFailed(*row);
+    m_model.RowChanged(row);
+    if (statusBefore != row->Device.Status)
+        emit RowStatusChanged(row);
+}
+
+bool THostList::WriteOne(THostRow* row, const TMibArray& table, QString& errorText) {
+    if (!IsManagedProduct(row->Device.ProductType))
+        return false;
+    try {
+        if (!m_oidManagerError.isEmpty())
+            throw EError(m_oidManagerError);
+        TMibArray mibs = DeviceMibs(table, row->Device.ProductType);
+        for (TMib& mib : mibs)
+            mib.Value = QStringLiteral("1");
+        m_oidManager->SetMibs(row->Device.Address, mibs, 0);
+        return true;
+    } catch (const EError& error) {
+        errorText = error.Message();
+    } catch (const std::exception& error) {
+        errorText = QString::fromLocal8Bit(error.what());
+    }
+    return false;
+}
+
+bool THostList::ResetHost(THostRow* row, QString& errorText) {
+    if (!WriteOne(row, ResetMibs, errorText))
+        return false;
+    row->Device.Status = hsOnReset;
+    row->ImageIndex = imgSilent;
+    row->SubItems[siStatus] = QStringLiteral("On Reset");
+    m_model.RowChanged(row);
+    emit RowStatusChanged(row);
+    return true;
+}
+
+bool THostList::LoadDefaultHost(THostRow* row, QString& errorText) {
+    return WriteOne(row, LoadDefaultMibs, errorText);
+}
+
+int THostList::PollWaitSeconds(const QList<THostRow*>& rows) const {
+    int longest = 1000;
+    for (const THostRow* row : rows) {
+        const TPollEntry* entry = m_polls.Find(row);
+        if (entry && entry->Thread)
+            longest = std::max(longest, std::clamp(entry->Timeout, 1000, 30000));
+    }
+    return (longest + 999) / 1000;
+}

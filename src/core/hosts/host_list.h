@@ -1,0 +1,83 @@
+#pragma once
+// The logic behind the hosts view: the rows, one background poll per row, the answers that
+// identify a device and fill its row, and the commands that write to a device. It runs in
+// the window thread only; poll threads reach it through their callbacks.
+
+#include "core/hosts/host_rows_model.h"
+#include "core/hosts/poll_registry.h"
+#include "core/snmp/mib.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class TOidManager;
+
+class THostList : public QObject {
+    Q_OBJECT
+public:
+    // `timeout` and `refreshInterval` in ms, as the frame window holds them.
+    THostList(int timeout, int refreshInterval, QObject* parent = nullptr);
+    ~THostList() override;
+
+    THostRowsModel& Model() { return m_model; }
+    const THostRowsModel& Model() const { return m_model; }
+    const TPollRegistry& Polls() const { return m_polls; }
+    TMibThread* PollThread(const THostRow* row) const;
+
+    int FTimeout;
+    int FRefreshInterval;
+    // True while CloseAllConnections runs: no rows are added meanwhile.
+    bool Closing = false;
+
+    // A new row for `address` (status new, the view's timeout and interval) with its poll.
+    THostRow* AddHost(const QString& address);
+    // A row read from a host table file: the file's texts, no poll yet (StartPolls starts it).
+    THostRow* AddImportedRow(const TDeviceInfo& device);
+    // The identifying poll of a row with the row's own timeout and interval.
+    void StartPoll(THostRow* row);
+    // A fresh identifying poll with the view's timeout and interval, unless one runs.
+    void RestartPoll(THostRow* row);
+    void StopRowPoll(THostRow* row);
+    // Stops the poll, deletes the registry entry and the row with its records.
+    void RemoveRow(THostRow* row);
+    // StartPoll for every row without a registry entry, in list order.
+    void StartPolls();
+    // Stops every poll but keeps the rows and entries (new settings are coming).
+    void StopAllPolls();
+    // RestartPoll for every row, first to last.
+    void RestartPolls();
+    // Stops every poll and removes every row, last first; `onHost` runs before each row.
+    void CloseAllConnections(const std::function<void(const QString& host)>& onHost = {});
+    // The edit command: the row takes the new address everywhere and is identified afresh.
+    void ChangeAddress(THostRow* row, const QString& address);
+
+    // "AP Reset" = 1 to the row's host through the view's own request manager. On success
+    // the row is "On Reset". On failure `errorText` gets the operator's message.
+    bool ResetHost(THostRow* row, QString& errorText);
+    bool LoadDefaultHost(THostRow* row, QString& errorText);
+    // The seconds a poll request waits at most for the given rows (at least 1).
+    int PollWaitSeconds(const QList<THostRow*>& rows) const;
+
+    // A poll callback found no row for its record: the rows and the registry disagree.
+    // The view shows "Asynchronous UI Error" and ends the program; the default aborts.
+    std::function<void()> OnInconsistent;
+
+    // The row callbacks of each row's poll thread.
+    void RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled);
+    void RowPollFailed(THostInfo& hostInfo, const QString& errorText);
+
+signals:
+    // Rows were added or removed, or a row's status changed (for status and count texts).
+    void RowStatusChanged(THostRow* row);
+
+private:
+    TMibThread* NewPoll(THostRow* row, int timeout, int interval);
+    THostRow* RowForCallback(const THostInfo& hostInfo);
+    bool WriteOne(THostRow* row, const TMibArray& table, QString& errorText);
+
+    THostRowsModel m_model;
+    TPollRegistry m_polls;
+    std::unique_ptr<TOidManager> m_oidManager;
+    QString m_oidManagerError;
+};

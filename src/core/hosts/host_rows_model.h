@@ -1,0 +1,77 @@
+#pragma once
+// The rows of the hosts view as a table model: the caption and six sub-items per row. Rows
+// are owned here and keep their addresses while they are sorted; finding a row by address
+// or by its record is a hash lookup, so thousands of rows stay quick.
+
+#include "core/hosts/host_row.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class THostRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column : int {
+        colAddress = 0,
+        colName,
+        colType,
+        colMac,
+        colUptime,
+        colLoading,
+        colStatus,
+        colCount,
+    };
+    enum Role : int {
+        ImageRole = Qt::UserRole + 1, // int: the row image (THostImage)
+        CutRole,                      // bool: the row is shown greyed
+    };
+
+    explicit THostRowsModel(QObject* parent = nullptr);
+    ~THostRowsModel() override;
+
+    static QStringList ColumnCaptions();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    int Count() const { return static_cast<int>(m_rows.size()); }
+    THostRow* Row(int index) const { return m_rows[static_cast<size_t>(index)].get(); }
+    // Position of a row in list order, -1 when it is not (any more) in the list.
+    int IndexOf(const THostRow* row) const;
+    // The row whose record is `device`, nullptr when none.
+    THostRow* RowOfDevice(const TDeviceInfo* device) const;
+    // The first row, in list order, whose caption equals `address` exactly.
+    THostRow* FindRow(const QString& address) const;
+    bool HostExists(const QString& address) const { return m_captions.value(address) > 0; }
+
+    // Appends a row at the end (its records are made to point at each other).
+    THostRow* Append(std::unique_ptr<THostRow> row);
+    // Takes a row out of the list; the caller frees it.
+    std::unique_ptr<THostRow> Take(THostRow* row);
+    // Changes the caption (and the records' address) of a row.
+    void SetCaption(THostRow* row, const QString& address);
+    // Tells the views that texts, image or mark of a row changed.
+    void RowChanged(const THostRow* row);
+
+    // Ascending by column: 0 the caption, c > 0 sub-item c-1, byte-wise and case-sensitive.
+    // Rows move with everything they own; selections follow them.
+    void SortByColumn(int column);
+    static int CompareTexts(const QString& a, const QString& b);
+    static QString ColumnText(const THostRow& row, int column);
+
+private:
+    void Reindex() const;
+
+    std::vector<std::unique_ptr<THostRow>> m_rows;
+    QHash<const TDeviceInfo*, THostRow*> m_byDevice;
+    QHash<QString, int> m_captions; // caption -> number of rows with it
+    mutable QHash<const THostRow*, int> m_positions;
+    mutable bool m_positionsValid = true;
+};
