@@ -56,9 +56,10 @@ void WriteHostFile(const QString& path, const QStringList& lines) {
         data += line.toLatin1();
         data += "\r\n";
     }
-    // A read-only target stays untouched (moving a new file over it would bypass that).
+    // A read-only target stays untouched (moving a new file over it would bypass that; the
+    // owner's write bit is the mark, as the superuser may write anything).
     const QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         throw EError(QStringLiteral("Cannot write the file \"%1\": it is read-only").arg(path));
     // Written aside and moved into place, so a failed write leaves the old file as it was.
     QSaveFile file(path);

@@ -1,0 +1,146 @@
+// The progression of a row's poll: identification, row list, up-time; and failed cycles.
+
+#include "core/hosts/row_poll.h"
+#include "core/snmp/mib_tables.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TMibArray Answer(const TMibArray& list, const QList<QVariant>& values) {
+    TMibArray mibs = list;
+    for (int i = 0; i < mibs.size() && i < values.size(); ++i)
+        mibs[i].Value = values[i];
+    return mibs;
+}
+
+const QByteArray kMac("\x00\x0a\xff\x01\x02\x03", 6);
+
+} // namespace
+
+TEST(RowPoll, ListsAreTheIdentificationRowAndUpTimeLists) {
+    ASSERT_EQ(IdentificationMibs().size(), 1);
+    EXPECT_EQ(IdentificationMibs()[0].Oid, QStringLiteral("1.3.6.1.2.1.1.2.0"));
+    ASSERT_EQ(UpTimeListMibs().size(), 1);
+    EXPECT_EQ(UpTimeListMibs()[0].Oid, QStringLiteral("1.3.6.1.2.1.1.3.0"));
+    const TMibArray rowList = RowListMibs(ptWEB);
+    ASSERT_EQ(rowList.size(), 4);
+    EXPECT_EQ(rowList[0].Oid, QStringLiteral("1.3.6.1.2.1.17.1.1.0"));
+    EXPECT_EQ(rowList[1].Oid, QStringLiteral("1.3.6.1.4.1.6923.3.1.6.0"));
+    EXPECT_EQ(rowList[2].Oid, QStringLiteral("1.3.6.1.2.1.1.3.0"));
+    EXPECT_EQ(rowList[3].Oid, QStringLiteral("1.3.6.1.4.1.6923.3.1.17.0"));
+}
+
+TEST(RowPoll, IdentifiesThenFillsThenRefreshesTheUpTime) {
+    struct Case {
+        QString objectId;
+        uint8_t type;
+        QString typeName;
+        int featureValue; // "Feature" as the device reports it
+        int features;     // the row's features afterwards
+    };
+    const Case cases[] = {
+        {"1.3.6.1.4.1.6923.1", ptLX310, "LX310/320", 0x01A00312, 0x01A0},
+        {"1.3.6.1.4.1.6923", ptLX310, "LX310/320", 0x00300000, 0x0030},
+        {"1.3.6.1.4.1.6923.6", ptLX4810, "LX4810", static_cast<int>(0xFFFF0000u), 0xFFFF},
+        {"1.3.6.1.4.1.6923.3", ptWEB, "WEB", 0, 0x1A0},
+        {"1.3.6.1.4.1.6923.5", ptBridge, "Bridge", 0x7, 0x1A0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeName.toStdString());
+        THostRow row;
+        row.SubItems[siStatus] = "Disconnected";
+        bool settled = false;
+        EXPECT_EQ(ApplyRowPollDone(row, Answer(IdentificationMibs(), {c.objectId}), settled),
+                  TNextMibs::RowList);
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(row.Device.ProductType, c.type);
+        EXPECT_EQ(row.Device.Status, hsOnline);
+        EXPECT_EQ(row.ImageIndex, imgOnline);
+        EXPECT_TRUE(row.SubItems[siType].isEmpty()); // filled by the row list
+
+        const TMibArray answer =
+            Answer(RowListMibs(c.type), {kMac, QStringLiteral("Lobby"), QStringLiteral("12345"),
+                                         QString::number(c.featureValue)});
+        EXPECT_EQ(ApplyRowPollDone(row, answer, settled), TNextMibs::UpTime);
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(row.SubItems[siName], QStringLiteral("Lobby"));
+        EXPECT_EQ(row.SubItems[siType], c.typeName);
+        EXPECT_EQ(row.SubItems[siMac], QStringLiteral("00:0a:ff:01:02:03"));
+        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("0:2:3:450"));
+        EXPECT_TRUE(row.SubItems[siStatus].isEmpty());
+        EXPECT_TRUE(row.SubItems[siLoading].isEmpty());
+        EXPECT_EQ(row.Device.DeviceName, QStringLiteral("Lobby"));
+        EXPECT_EQ(row.Device.MacAddress, QStringLiteral("00:0a:ff:01:02:03"));
+        EXPECT_EQ(row.Device.Features, c.features);
+
+        row.Device.Status = hsOffline;
+        row.SubItems[siStatus] = "Disconnected";
+        EXPECT_EQ(
+            ApplyRowPollDone(row, Answer(UpTimeListMibs(), {QStringLiteral("360000")}), settled),
+            TNextMibs::Keep);
+        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("1:0:0:0"));
+        EXPECT_TRUE(row.SubItems[siStatus].isEmpty());
+        EXPECT_EQ(row.Device.Status, hsOnline);
+    }
+}
+
+TEST(RowPoll, RouterAndKmvShowTheirMacTextAsUptimeAndKeepTheRowList) {
+    for (uint8_t type : {ptRouter, ptKMV}) {
+        THostRow row;
+        bool settled = false;
+        ApplyRowPollDone(
+            row, Answer(IdentificationMibs(), {QStringLiteral("1.3.6.1.4.1.6923.%1").arg(type)}),
+            settled);
+        ASSERT_EQ(row.Device.ProductType, type);
+        const TMibArray answer =
+            Answer(RowListMibs(type),
+                   {kMac, QStringLiteral("name"), QStringLiteral("100"), QStringLiteral("0")});
+        EXPECT_EQ(ApplyRowPollDone(row, answer, settled), TNextMibs::Keep);
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(row.SubItems[siUptime], row.SubItems[siMac]);
+        EXPECT_TRUE(row.SubItems[siName].isEmpty());
+        EXPECT_EQ(ApplyRowPollDone(row, answer, settled), TNextMibs::Keep);
+        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("00:0a:ff:01:02:03"));
+    }
+}
+
+TEST(RowPoll, AForeignAgentStaysUntypedAndKeepsBeingReIdentified) {
+    THostRow row;
+    bool settled = false;
+    EXPECT_EQ(ApplyRowPollDone(
+                  row, Answer(IdentificationMibs(), {QStringLiteral("1.3.6.1.4.1.8072.3.2.10")}),
+                  settled),
+              TNextMibs::UpTime);
+    EXPECT_EQ(ApplyRowPollDone(row, Answer(UpTimeListMibs(), {QStringLiteral("100")}), settled),
+              TNextMibs::UpTime);
+    EXPECT_FALSE(settled);
+    EXPECT_EQ(row.Device.ProductType, ptUnknown);
+    EXPECT_EQ(row.ImageIndex, imgOnline);
+    for (const QString& text : row.SubItems)
+        EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(RowPoll, AFailedCycleSilencesTheRowUnlessItIsBeingReset) {
+    struct Case {
+        uint8_t status;
+        uint8_t after;
+        int image;
+        const char* statusText;
+    };
+    const Case cases[] = {
+        {hsNew, hsOffline, imgSilent, "Disconnected"},
+        {hsOnline, hsOffline, imgSilent, "Disconnected"},
+        {hsOnReset, hsOnReset, imgOnline, "On Reset"},
+    };
+    for (const Case& c : cases) {
+        THostRow row;
+        row.Device.Status = c.status;
+        row.ImageIndex = imgOnline;
+        row.SubItems[siStatus] = c.status == hsOnReset ? "On Reset" : "";
+        ApplyRowPollFailed(row);
+        EXPECT_EQ(row.Device.Status, c.after);
+        EXPECT_EQ(row.ImageIndex, c.image);
+        EXPECT_EQ(row.SubItems[siStatus], QString::fromLatin1(c.statusText));
+    }
+}
