@@ -1,0 +1,251 @@
+#include "core/snmp/mib_thread.h"
+
+#include "core/snmp/oid_manager.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <chrono>
+
+namespace {
+
+constexpr int kPauseMs = 100;
+
+QEvent::Type CallbackEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QString MessageOf(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const EError*>(&error))
+        return own->Message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+TMibThread::TMibThread(const QString& host, const TMibArray& mibs, TWindowPollEvent onAfterPoll,
+                       TWindowPollEvent onBeforePoll, TWindowPollError onPollError, int interval,
+                       int timeout)
+    : m_host(host), m_mibs(mibs), m_interval(interval),
+      m_timeout(timeout), m_hostInfo{hkWindow, host, nullptr},
+      m_onWindowBefore(std::move(onBeforePoll)), m_onWindowAfter(std::move(onAfterPoll)),
+      m_onWindowError(std::move(onPollError)) {
+    m_mibs.detach();
+    start();
+}
+
+TMibThread::TMibThread(const THostInfo& hostInfo, const TMibArray& mibs, TRowPollEvent onAfterPoll,
+                       TRowPollEvent onBeforePoll, TRowPollError onPollError, int interval,
+                       int timeout)
+    : m_host(hostInfo.Host), m_mibs(mibs), m_interval(interval), m_timeout(timeout),
+      m_hostInfo(hostInfo), m_onRowBefore(std::move(onBeforePoll)),
+      m_onRowAfter(std::move(onAfterPoll)), m_onRowError(std::move(onPollError)) {
+    m_mibs.detach();
+    start();
+}
+
+TMibThread::~TMibThread() {
+    if (!m_inCallback)
+        Finish();
+    wait();
+}
+
+void TMibThread::ReplaceMibs(const TMibArray& mibs) {
+    // The poll thread is blocked in RunInOwner while a callback runs; the lock only orders
+    // the memory for it.
+    std::lock_guard lock(m_mutex);
+    m_nextMibs = mibs;
+    m_nextMibs.detach();
+    m_hasNextMibs = true;
+}
+
+void TMibThread::RequestTermination() {
+    m_terminated.store(true);
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all();
+}
+
+bool TMibThread::Ended() const {
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+bool TMibThread::Finish() {
+    RequestTermination();
+    if (m_inCallback) {
+        // We are inside one of this thread's callbacks: the thread waits for us, so we
+        // cannot wait for it. It ends after this callback; then the object frees itself.
+        if (!m_deleteWhenDone) {
+            m_deleteWhenDone = true;
+            connect(this, &QThread::finished, this, &QObject::deleteLater);
+        }
+        return false;
+    }
+    std::unique_lock lock(m_mutex);
+    while (!m_ended) {
+        if (m_pending) {
+            lock.unlock();
+            ServePending();
+            lock.lock();
+            continue;
+        }
+        m_changed.wait(lock);
+    }
+    lock.unlock();
+    wait();
+    return true;
+}
+
+void TMibThread::customEvent(QEvent* event) {
+    if (event->type() == CallbackEventType())
+        ServePending();
+}
+
+bool TMibThread::ServePending() {
+    const std::function<void()>* call;
+    {
+        std::lock_guard lock(m_mutex);
+        call = m_pending;
+        if (!call || m_served)
+            return false;
+    }
+    std::exception_ptr error;
+    m_inCallback = true;
+    try {
+        (*call)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_inCallback = false;
+    std::lock_guard lock(m_mutex);
+    m_callbackError = error;
+    m_served = true;
+    m_changed.notify_all();
+    return true;
+}
+
+void TMibThread::RunInOwner(const std::function<void()>& call) {
+    std::unique_lock lock(m_mutex);
+    m_pending = &call;
+    m_served = false;
+    m_callbackError = nullptr;
+    QCoreApplication::postEvent(this, new QEvent(CallbackEventType()));
+    m_changed.wait(lock, [this] { return m_served; });
+    m_pending = nullptr;
+    m_served = false;
+    std::exception_ptr error = std::exchange(m_callbackError, nullptr);
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TMibThread::CallBeforePoll() {
+    if (m_hostInfo.Kind < hkHostRow) {
+        if (m_onWindowBefore)
+            RunInOwner([this] { m_onWindowBefore(m_host, m_mibs, m_settled); });
+    } else if (m_onRowBefore) {
+        RunInOwner([this] { m_onRowBefore(m_hostInfo, m_mibs, m_settled); });
+    }
+}
+
+void TMibThread::CallAfterPoll() {
+    if (m_hostInfo.Kind < hkHostRow) {
+        if (m_onWindowAfter)
+            RunInOwner([this] { m_onWindowAfter(m_host, m_mibs, m_settled); });
+    } else if (m_onRowAfter) {
+        RunInOwner([this] { m_onRowAfter(m_hostInfo, m_mibs, m_settled); });
+    }
+}
+
+void TMibThread::CallPollError() {
+    if (m_hostInfo.Kind < hkHostRow) {
+        if (m_onWindowError)
+            RunInOwner([this] { m_onWindowError(m_host, m_errorText); });
+    } else if (m_onRowError) {
+        RunInOwner([this] { m_onRowError(m_hostInfo, m_errorText); });
+    }
+}
+
+bool TMibThread::InterruptibleSleep(int milliseconds) {
+    std::unique_lock lock(m_mutex);
+    return !m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                               [this] { return m_terminated.load(); });
+}
+
+void TMibThread::Cycle(TOidManager& manager) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_hasNextMibs) {
+            m_mibs = std::move(m_nextMibs);
+            m_nextMibs.clear();
+            m_hasNextMibs = false;
+        }
+    }
+    CallBeforePoll();
+    if (TerminationRequested())
+        return;
+    manager.GetMibs(m_host, m_mibs, High(m_mibs));
+    if (TerminationRequested())
+        return;
+    CallAfterPoll();
+}
+
+void TMibThread::run() {
+    struct TEndMark {
+        TMibThread* self;
+        ~TEndMark() {
+            std::lock_guard lock(self->m_mutex);
+            self->m_ended = true;
+            self->m_changed.notify_all();
+        }
+    } endMark{this};
+
+    TOidManager manager;
+    try {
+        manager.SetTimeout(m_timeout);
+        manager.Open();
+        // Opening resets the request time-out; the poll waits as long as it was told to.
+        manager.SetTimeout(m_timeout);
+    } catch (...) {
+        return; // a manager that cannot open ends the poll without a callback
+    }
+
+    int n = m_interval / kPauseMs;
+    int i = n + 1; // the first cycle starts at once
+    bool failed = false;
+    while (!TerminationRequested()) {
+        if (i > n || (!m_settled && !failed)) {
+            try {
+                Cycle(manager);
+                failed = false;
+            } catch (const std::exception& error) {
+                m_errorText = MessageOf(error);
+                failed = true;
+                // A closing owner gets no more reports.
+                if (!TerminationRequested()) {
+                    try {
+                        CallPollError();
+                    } catch (...) {
+                    }
+                }
+            } catch (...) {
+                m_errorText = QStringLiteral("Unknown error");
+                failed = true;
+            }
+            n = m_interval / kPauseMs;
+            i = 0;
+        }
+        ++i;
+        if (TerminationRequested() || !InterruptibleSleep(kPauseMs))
+            break;
+    }
+}
+
+void FinishThread(TMibThread*& thread) {
+    if (!thread)
+        return;
+    TMibThread* finishing = thread;
+    thread = nullptr;
+    if (finishing->Finish())
+        delete finishing;
+}

@@ -1,0 +1,280 @@
+#include "core/snmp/orv_manager.h"
+
+#include "core/snmp/mib.h"
+#include "core/snmp/snmp_options.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <deque>
+
+TOrvManager::TOrvManager() : m_context(std::make_unique<QObject>()) {
+    m_reader = std::make_unique<TDatagramReader>(*this, &TOrvManager::AcceptUnsolicited,
+                                                 [this] { ScheduleDelivery(); });
+
+    OnResponse = [this](TManager&) {
+        if (!OnDiscoveryResponse)
+            return;
+        TORVResponse response;
+        ReadResponse(response);
+        OnDiscoveryResponse(response);
+    };
+    OnTrap = [this](TManager&) {
+        const QString text = TrapText();
+        if (text.isEmpty())
+            return;
+        if (OnTrapLine)
+            OnTrapLine(TrapLine(QDateTime::currentDateTime(), AgentName, text));
+    };
+    // Errors are shown only once discovery has made this engine asynchronous.
+    OnError = [this](TManager&, int, const QString& description) {
+        if (Timeout == 0)
+            Report(description, QStringLiteral("Asynchronous Error"));
+    };
+}
+
+TOrvManager::~TOrvManager() {
+    Close();
+}
+
+void TOrvManager::Report(const QString& text, const QString& caption) const {
+    if (OnMessage)
+        OnMessage(text, caption);
+}
+
+bool TOrvManager::OpenTrapPort() {
+    if (State() != 0)
+        return true;
+    Timeout = 1000;
+    const quint16 port = SnmpOptions().TrapPort;
+    try {
+        Open(port, 0);
+    } catch (const ESnmpError& error) {
+        if (error.Number() == ESnmpError::errAddressInUse) {
+            Report(QStringLiteral("Port %1 is in use. Check to to see if another manager is "
+                                  "running, then restart this one.")
+                       .arg(port),
+                   QStringLiteral("Error!"));
+        } else if (error.Number() == ESnmpError::errAccessDenied) {
+            QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                           : QStringLiteral("<program>");
+            Report(QStringLiteral("Port %1 cannot be opened: this system lets only privileged "
+                                  "programs bind ports below 1024.\r\nRun the program with the "
+                                  "capability to bind low ports (sudo setcap "
+                                  "'cap_net_bind_service=+ep' %2), or choose another trap port "
+                                  "in Preferences.")
+                       .arg(port)
+                       .arg(program),
+                   QStringLiteral("Error!"));
+        } else {
+            Report(error.Message(), QString());
+        }
+        return false;
+    }
+    SetReceiveBufferSize(kReceiveBufferBytes);
+    m_reader->Start();
+    return true;
+}
+
+void TOrvManager::Close() {
+    if (m_reader)
+        m_reader->Stop();
+    TManager::Close();
+}
+
+QStringList TOrvManager::DiscoveryAddresses(const QString& target, QString* error) {
+    const QString text = target.trimmed();
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        QHostAddress address;
+        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+            if (error)
+                *error = QStringLiteral("Invalid discovery target \"%1\"").arg(target);
+            return {};
+        }
+        return {address.toString()};
+    }
+    bool ok = false;
+    const int prefix = text.mid(slash + 1).toInt(&ok);
+    QHostAddress base;
+    if (!ok || prefix < 0 || prefix > 32 || !base.setAddress(text.left(slash)) ||
+        base.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error)
+            *error = QStringLiteral("Invalid discovery target \"%1\"").arg(target);
+        return {};
+    }
+    if (prefix < kMinSweepPrefix) {
+        if (error)
+            *error = QStringLiteral("The discovery range \"%1\" is too large (at most /%2)")
+                         .arg(target)
+                         .arg(kMinSweepPrefix);
+        return {};
+    }
+    const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+    const quint32 network = base.toIPv4Address() & mask;
+    const quint32 last = network | ~mask;
+    quint32 first = network;
+    quint32 end = last;
+    if (prefix <= 30) { // without the network and broadcast addresses
+        ++first;
+        --end;
+    }
+    QStringList addresses;
+    addresses.reserve(static_cast<qsizetype>(end - first + 1));
+    for (quint64 a = first; a <= end; ++a)
+        addresses << QHostAddress(static_cast<quint32>(a)).toString();
+    return addresses;
+}
+
+void TOrvManager::Discover() {
+    AgentPort = SnmpOptions().AgentPort;
+    Timeout = 0; // answers come through the response event from now on
+    QString error;
+    const QStringList addresses = DiscoveryAddresses(SnmpOptions().DiscoveryTarget, &error);
+    if (addresses.isEmpty()) {
+        if (OnError)
+            OnError(*this, 0, error);
+        return;
+    }
+    if (!IsOpen()) {
+        if (OnError)
+            OnError(*this, 0, QStringLiteral("The trap port is not open"));
+        return;
+    }
+    try {
+        for (const QString& address : addresses) {
+            AgentName = address;
+            TSnmpMessage& message = CurrentMessage();
+            message.Clear();
+            message.RequestId = DISCOVERY_REQUEST_ID;
+            message.Variables.push_back(
+                TSnmpVariable::Null(QString::fromLatin1(kDiscoveryProductOid)));
+            Send();
+            message.Clear();
+            message.RequestId = FEATURE_REQUEST_ID;
+            message.Variables.push_back(
+                TSnmpVariable::Null(QString::fromLatin1(kDiscoveryFeatureOid)));
+            Send();
+        }
+    } catch (const ESnmpError&) {
+        // Already shown through OnError; the rest of a sweep would fail the same way.
+    }
+}
+
+int TOrvManager::ProductTypeOf(const TSnmpMessage& message) {
+    if (message.ErrorStatus != 0)
+        return 0;
+    if (message.RequestId == DISCOVERY_REQUEST_ID) {
+        const TSnmpVariable* value = message.Item(1);
+        if (!value)
+            return 0;
+        bool ok = false;
+        const int number = value->ValueText.trimmed().toInt(&ok);
+        // A value that is not a whole number names no product.
+        return ok ? ProductTypeFromValue(number) : 0;
+    }
+    if (message.RequestId == FEATURE_REQUEST_ID)
+        return 1;
+    return 0;
+}
+
+void TOrvManager::ReadResponse(TORVResponse& response) const {
+    response.ProductType = ProductTypeOf(CurrentMessage());
+    response.Agent = AgentName;
+}
+
+QString TOrvManager::TrapTextOf(const TSnmpMessage& message) {
+    if (!message.Enterprise.contains(QLatin1String(kEnterpriseOid)))
+        return {};
+    if (message.PduType == pduTrap) {
+        const TSnmpVariable* first = message.Item(1);
+        switch (message.GenericTrap) {
+        case 0:
+            return QStringLiteral("Host is initializing (cold start).");
+        case 1:
+            return QStringLiteral("Host is reinitializing (warm start).");
+        case 2:
+            return first ? QStringLiteral("An interface %1 has changed from the up to down state.")
+                               .arg(first->ValueText)
+                         : QString();
+        case 3:
+            return first ? QStringLiteral("An interface %1 has changed from the down to up state.")
+                               .arg(first->ValueText)
+                         : QString();
+        case 4:
+            return QStringLiteral("Invalid community");
+        case 5:
+            return first ? QStringLiteral("An EGP peer (%1) has changed to the down state.")
+                               .arg(first->ValueText)
+                         : QString();
+        case 6:
+            return QStringLiteral("Trap %1").arg(message.SpecificTrap);
+        default:
+            return {};
+        }
+    }
+    QString description;
+    for (const TSnmpVariable& variable : message.Variables)
+        description += variable.Oid + QLatin1Char(' ') + variable.ValueText;
+    return description;
+}
+
+QString TOrvManager::TrapText() const {
+    return TrapTextOf(CurrentMessage());
+}
+
+QString TOrvManager::TrapTimeText(const QDateTime& when, const QLocale& locale) {
+    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
+}
+
+QString TOrvManager::TrapLine(const QDateTime& when, const QString& agent, const QString& text,
+                              const QLocale& locale) {
+    QString description = text;
+    for (QChar& c : description) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') + description;
+}
+
+bool TOrvManager::AcceptUnsolicited(const TSnmpMessage& message) {
+    if (message.PduType != pduTrap && message.PduType != pduGetResponse)
+        return false;
+    for (const TSnmpVariable& variable : message.Variables) {
+        if (variable.ValueText.size() > kMaxValueLength ||
+            variable.ValueBytes.size() > kMaxValueLength ||
+            variable.Oid.size() > 4 * kMaxValueLength)
+            return false;
+    }
+    return message.Enterprise.size() <= 4 * kMaxValueLength;
+}
+
+void TOrvManager::ScheduleDelivery() {
+    // Runs on the reader thread; the delivery itself runs in the owner's event loop.
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { DeliverQueued(); }, Qt::QueuedConnection);
+}
+
+void TOrvManager::DeliverQueued() {
+    if (ProcessQueued(kDeliverBatch) >= kDeliverBatch && m_reader->Queued() > 0)
+        ScheduleDelivery(); // more waiting: continue after other events had their turn
+}
+
+int TOrvManager::ProcessQueued(int limit) {
+    std::deque<TReceivedDatagram> batch;
+    m_reader->Take(batch, limit);
+    for (const TReceivedDatagram& datagram : batch)
+        Deliver(datagram.Message, datagram.Sender, datagram.SenderPort);
+    return static_cast<int>(batch.size());
+}
+
+quint64 TOrvManager::DroppedDatagrams() const {
+    return m_reader->Dropped();
+}
+quint64 TOrvManager::ReceivedDatagrams() const {
+    return m_reader->Received();
+}

@@ -1,0 +1,98 @@
+#include "core/traps/datagram_reader.h"
+
+#include "core/snmp/manager.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+TDatagramReader::TDatagramReader(TManager& manager, std::function<bool(const TSnmpMessage&)> accept,
+                                 std::function<void()> wake)
+    : m_manager(manager), m_accept(std::move(accept)), m_wake(std::move(wake)) {}
+
+TDatagramReader::~TDatagramReader() {
+    Stop();
+}
+
+void TDatagramReader::Start() {
+    if (m_thread.joinable())
+        return;
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_thread = std::thread([this] { Run(); });
+}
+
+void TDatagramReader::Stop() {
+    if (!m_thread.joinable())
+        return;
+    const uint64_t one = 1;
+    if (m_stopFd >= 0)
+        (void)!::write(m_stopFd, &one, sizeof one);
+    m_thread.join();
+    if (m_stopFd >= 0) {
+        ::close(m_stopFd);
+        m_stopFd = -1;
+    }
+}
+
+std::size_t TDatagramReader::Take(std::deque<TReceivedDatagram>& out, int limit) {
+    std::lock_guard lock(m_mutex);
+    if (limit < 0 || static_cast<std::size_t>(limit) >= m_queue.size()) {
+        for (auto& datagram : m_queue)
+            out.push_back(std::move(datagram));
+        m_queue.clear();
+        return 0;
+    }
+    for (int i = 0; i < limit; ++i) {
+        out.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+    }
+    return m_queue.size();
+}
+
+std::size_t TDatagramReader::Queued() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+void TDatagramReader::Run() {
+    const int socket = m_manager.SocketDescriptor();
+    if (socket < 0 || m_stopFd < 0)
+        return;
+    pollfd fds[2] = {{socket, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+    TReceivedDatagram datagram;
+    for (;;) {
+        fds[0].revents = fds[1].revents = 0;
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        // Read everything waiting before going back to sleep.
+        bool decoded = false;
+        while (
+            m_manager.ReceiveOne(datagram.Message, datagram.Sender, datagram.SenderPort, decoded)) {
+            m_received.fetch_add(1, std::memory_order_relaxed);
+            if (!decoded || (m_accept && !m_accept(datagram.Message))) {
+                m_dropped.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            bool wasEmpty;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_queue.size() >= kMaxQueued) {
+                    m_dropped.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                wasEmpty = m_queue.empty();
+                m_queue.push_back(std::move(datagram));
+                datagram = TReceivedDatagram{};
+            }
+            if (wasEmpty && m_wake)
+                m_wake();
+        }
+    }
+}
