@@ -3,6 +3,7 @@
 // re-entrantly). The type numbers keep the message numbers of the window protocol.
 
 #include <QEvent>
+#include <utility>
 
 enum TPostedEventType : int {
     WM_PAGE_MODIFIED = QEvent::User + 0x04CB,       // configuration page -> its dialog
@@ -17,9 +18,9 @@ enum TPostedEventType : int {
 
 // A posted message with a payload that the receiver owns once the event is delivered
 // (and that is freed with the event when nobody takes it).
-template <int Type, typename Payload> class TPostedEvent : public QEvent {
+template <int EventType, typename Payload> class TPostedEvent : public QEvent {
 public:
     explicit TPostedEvent(Payload payload = Payload{})
-        : QEvent(static_cast<QEvent::Type>(Type)), Data(std::move(payload)) {}
+        : QEvent(static_cast<QEvent::Type>(EventType)), Data(std::move(payload)) {}
     Payload Data;
 };
