@@ -26,11 +26,14 @@ bool ParseIpv4(const QString& text, in_addr* out) {
     return inet_pton(AF_INET, latin.constData(), out) == 1;
 }
 
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
-TManager::TManager() : m_nextRequestId(static_cast<int32_t>(QRandomGenerator::global()->bounded(1, 0x3FFFFFFF))) {
+TManager::TManager()
+    : m_nextRequestId(static_cast<int32_t>(QRandomGenerator::global()->bounded(1, 0x3FFFFFFF))) {
     const TSnmpOptions options = SnmpOptions();
     AgentPort = options.AgentPort;
     ReadCommunity = options.ReadCommunity;
@@ -38,7 +41,9 @@ TManager::TManager() : m_nextRequestId(static_cast<int32_t>(QRandomGenerator::gl
     SnmpCodec::Initialize();
 }
 
-TManager::~TManager() { Close(); }
+TManager::~TManager() {
+    Close();
+}
 
 void TManager::Open(quint16 localPort, int /*reserved*/) {
     if (m_socket >= 0)
@@ -58,8 +63,9 @@ void TManager::Open(quint16 localPort, int /*reserved*/) {
         const int number = error == EADDRINUSE ? ESnmpError::errAddressInUse
                            : error == EACCES   ? ESnmpError::errAccessDenied
                                                : error;
-        throw ESnmpError(QStringLiteral("Cannot bind UDP port %1: %2").arg(localPort).arg(ErrnoText(error)),
-                         number);
+        throw ESnmpError(
+            QStringLiteral("Cannot bind UDP port %1: %2").arg(localPort).arg(ErrnoText(error)),
+            number);
     }
     socklen_t length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
@@ -105,8 +111,9 @@ void TManager::SendDatagram(const QByteArray& datagram) {
     to.sin_port = htons(AgentPort);
     to.sin_addr = address;
     for (;;) {
-        const ssize_t sent = ::sendto(m_socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
-                                      reinterpret_cast<sockaddr*>(&to), sizeof to);
+        const ssize_t sent =
+            ::sendto(m_socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+                     reinterpret_cast<sockaddr*>(&to), sizeof to);
         if (sent >= 0)
             return;
         if (errno == EINTR)
@@ -117,7 +124,10 @@ void TManager::SendDatagram(const QByteArray& datagram) {
             continue;
         }
         const int error = errno;
-        RaiseError(error, QStringLiteral("Cannot send to %1:%2: %3").arg(AgentName).arg(AgentPort).arg(ErrnoText(error)));
+        RaiseError(error, QStringLiteral("Cannot send to %1:%2: %3")
+                              .arg(AgentName)
+                              .arg(AgentPort)
+                              .arg(ErrnoText(error)));
     }
 }
 
@@ -188,13 +198,15 @@ void TManager::SetVariable(const QString& oid, const TSnmpVariable& variable) {
     }
     Timeout = saved;
     if (m_message.ErrorStatus != 0)
-        throw ESnmpError(QStringLiteral("The agent refused the SetRequest (error status %1, index %2)")
-                             .arg(m_message.ErrorStatus)
-                             .arg(m_message.ErrorIndex),
-                         m_message.ErrorStatus);
+        throw ESnmpError(
+            QStringLiteral("The agent refused the SetRequest (error status %1, index %2)")
+                .arg(m_message.ErrorStatus)
+                .arg(m_message.ErrorIndex),
+            ESnmpError::errNone, m_message.ErrorStatus);
 }
 
-bool TManager::ReceiveOne(TSnmpMessage& message, QString& sender, quint16& senderPort, bool& decoded) {
+bool TManager::ReceiveOne(TSnmpMessage& message, QString& sender, quint16& senderPort,
+                          bool& decoded) {
     if (m_socket < 0)
         return false;
     static thread_local QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
@@ -202,8 +214,8 @@ bool TManager::ReceiveOne(TSnmpMessage& message, QString& sender, quint16& sende
     socklen_t fromLength = sizeof from;
     ssize_t n;
     do {
-        n = ::recvfrom(m_socket, buffer.data(), kMaxDatagram, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                       &fromLength);
+        n = ::recvfrom(m_socket, buffer.data(), kMaxDatagram, MSG_DONTWAIT,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return false;

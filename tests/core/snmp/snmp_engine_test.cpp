@@ -1,0 +1,228 @@
+// The UDP engine against real peers: snmpd for answers, the scripted agent for the replies a
+// real agent never sends (wrong request id, wrong source port, silence).
+
+#include "core/snmp/manager.h"
+#include "support/fake_agent.h"
+#include "support/free_port.h"
+#include "support/snmpd_fixture.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using TestSupport::FakeAgent;
+using TestSupport::FakeReply;
+
+namespace {
+
+TSnmpMessage Get(const QString& oid) {
+    TSnmpMessage m;
+    m.PduType = pduGetRequest;
+    m.Variables.push_back(TSnmpVariable::Null(oid));
+    return m;
+}
+
+void Aim(TManager& engine, const QString& host, quint16 port, int timeout) {
+    engine.AgentName = host;
+    engine.AgentPort = port;
+    engine.Timeout = timeout;
+}
+
+} // namespace
+
+TEST(SnmpEngine, OpenBindsAnyPortAndReportsTakenPort) {
+    TManager first;
+    EXPECT_EQ(first.State(), 0);
+    first.Open(0);
+    EXPECT_NE(first.State(), 0);
+    EXPECT_NE(first.LocalPort(), 0);
+    first.Open(0); // already open: no change
+    const quint16 port = first.LocalPort();
+
+    TManager second;
+    try {
+        second.Open(port);
+        FAIL() << "a taken port must not bind";
+    } catch (const ESnmpError& e) {
+        EXPECT_EQ(e.Number(), ESnmpError::errAddressInUse);
+    }
+    EXPECT_EQ(second.State(), 0);
+    first.Close();
+    EXPECT_EQ(first.State(), 0);
+}
+
+TEST(SnmpEngine, WaitedSendStoresSnmpdAnswer) {
+    TestSupport::SnmpdProcess agent;
+    agent.SetSysObjectId("1.3.6.1.4.1.6923.5");
+    agent.AddOverride("1.3.6.1.4.1.6923.5.1.6.0", "octet_str", "0x000AFF010203");
+    ASSERT_TRUE(agent.Start()) << agent.ErrorText().toStdString();
+
+    TManager engine;
+    engine.Open(0);
+    Aim(engine, agent.Address(), agent.Port(), 2000);
+    engine.CurrentMessage() = Get("1.3.6.1.2.1.1.2.0");
+    engine.CurrentMessage().Variables.push_back(TSnmpVariable::Null("1.3.6.1.4.1.6923.5.1.6.0"));
+    engine.Send();
+    const TSnmpMessage& answer = engine.CurrentMessage();
+    EXPECT_EQ(answer.PduType, pduGetResponse);
+    EXPECT_EQ(answer.ErrorStatus, 0);
+    ASSERT_EQ(answer.Variables.size(), 2u);
+    EXPECT_EQ(answer.Item(1)->VarType, snmpObjectId);
+    EXPECT_EQ(answer.Item(1)->ValueText, "1.3.6.1.4.1.6923.5");
+    const TSnmpVariable* mac = answer.ItemByOid("1.3.6.1.4.1.6923.5.1.6.0");
+    ASSERT_NE(mac, nullptr);
+    EXPECT_EQ(mac->VarType, snmpOctetString);
+    EXPECT_EQ(mac->ValueBytes, QByteArray::fromHex("000AFF010203"));
+}
+
+TEST(SnmpEngine, SetVariableRaisesOnErrorStatus) {
+    TestSupport::SnmpdProcess agent;
+    agent.AddOverride("1.3.6.1.4.1.6923.5.1.7.0", "integer", "5", true);
+    agent.AddOverride("1.3.6.1.4.1.6923.5.1.8.0", "integer", "9");
+    ASSERT_TRUE(agent.Start()) << agent.ErrorText().toStdString();
+
+    TManager engine;
+    engine.WriteCommunity = agent.WriteCommunity();
+    engine.Open(0);
+    Aim(engine, agent.Address(), agent.Port(), 2000);
+    engine.SetVariable("1.3.6.1.4.1.6923.5.1.7.0",
+                       TSnmpVariable::Text({}, snmpInteger, QStringLiteral("6")));
+    EXPECT_EQ(engine.CurrentMessage().ErrorStatus, 0);
+
+    // A read-only variable: v1 snmpd answers noSuchName (2).
+    try {
+        engine.SetVariable("1.3.6.1.4.1.6923.5.1.8.0",
+                           TSnmpVariable::Text({}, snmpInteger, QStringLiteral("1")));
+        FAIL() << "a refused set must raise";
+    } catch (const ESnmpError& e) {
+        EXPECT_NE(e.Status(), 0);
+    }
+    engine.CurrentMessage() = Get("1.3.6.1.4.1.6923.5.1.7.0");
+    engine.Send();
+    EXPECT_EQ(engine.CurrentMessage().Item(1)->ValueText, "6");
+}
+
+// Replies that are not the answer must be ignored, and the real answer still taken.
+TEST(SnmpEngine, IgnoresRepliesWithWrongIdOrSource) {
+    struct Case {
+        const char* name;
+        std::function<FakeReply(const TSnmpMessage&)> stray;
+    };
+    const Case cases[] = {
+        {"wrong request id",
+         [](const TSnmpMessage& r) {
+             FakeReply f{FakeAgent::ResponseTo(r), {}, 0, false, {}};
+             f.Message.RequestId = r.RequestId + 1;
+             return f;
+         }},
+        {"other source port",
+         [](const TSnmpMessage& r) {
+             return FakeReply{FakeAgent::ResponseTo(r), {}, 0, true, {}};
+         }},
+        {"other source address",
+         [](const TSnmpMessage& r) {
+             return FakeReply{FakeAgent::ResponseTo(r), {}, 0, true, QStringLiteral("127.0.0.2")};
+         }},
+        {"not a response",
+         [](const TSnmpMessage& r) {
+             FakeReply f{FakeAgent::ResponseTo(r), {}, 0, false, {}};
+             f.Message.PduType = pduGetRequest;
+             return f;
+         }},
+        {"garbage",
+         [](const TSnmpMessage&) {
+             return FakeReply{{}, QByteArray("\x30\x03\x02\x01", 4), 0, false, {}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stray = c.stray;
+        FakeAgent agent([stray](const TSnmpMessage& request) {
+            FakeReply stale = stray(request);
+            stale.Message.Variables = {
+                TSnmpVariable::Text(request.Variables[0].Oid, snmpInteger, "666")};
+            FakeReply good{FakeAgent::ResponseTo(request), {}, 30, false, {}};
+            good.Message.Variables = {
+                TSnmpVariable::Text(request.Variables[0].Oid, snmpInteger, "1")};
+            return std::vector<FakeReply>{stale, good};
+        });
+        TManager engine;
+        engine.Open(0);
+        Aim(engine, agent.Address(), agent.Port(), 2000);
+        engine.CurrentMessage() = Get("1.3.6.1.4.1.6923.5.1.7.0");
+        engine.Send();
+        ASSERT_EQ(engine.CurrentMessage().Variables.size(), 1u);
+        EXPECT_EQ(engine.CurrentMessage().Item(1)->ValueText, "1");
+        EXPECT_EQ(engine.CurrentMessage().RequestId, agent.Received().at(0).RequestId);
+    }
+}
+
+TEST(SnmpEngine, StrayRepliesOnlyDoNotCountAsAnswer) {
+    FakeAgent agent([](const TSnmpMessage& request) {
+        FakeReply f{FakeAgent::ResponseTo(request), {}, 0, false, {}};
+        f.Message.RequestId = request.RequestId - 1;
+        return std::vector<FakeReply>{f};
+    });
+    TManager engine;
+    engine.Open(0);
+    Aim(engine, agent.Address(), agent.Port(), 300);
+    engine.CurrentMessage() = Get("1.3.6.1.2.1.1.3.0");
+    try {
+        engine.Send();
+        FAIL() << "a reply with another request id is not the answer";
+    } catch (const ESnmpError& e) {
+        EXPECT_EQ(e.Number(), ESnmpError::errTimeout);
+    }
+}
+
+TEST(SnmpEngine, TimeoutBoundsTheWholeWait) {
+    // A silent port: nothing bound there, and a bound agent that never answers.
+    FakeAgent silent(FakeAgent::Silent());
+    const quint16 ports[] = {TestSupport::FreeUdpPort(), silent.Port()};
+    for (quint16 port : ports) {
+        TManager engine;
+        engine.Open(0);
+        Aim(engine, "127.0.0.1", port, 400);
+        engine.CurrentMessage() = Get("1.3.6.1.2.1.1.3.0");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(engine.Send(), ESnmpError);
+        // The wait ends with the time-out, not before and not long after.
+        EXPECT_GE(clock.elapsed(), 390);
+        EXPECT_LT(clock.elapsed(), 400 + 1500);
+    }
+}
+
+TEST(SnmpEngine, UnwaitedSendDeliversAnswerAsEvent) {
+    FakeAgent agent(FakeAgent::Echo());
+    TManager engine;
+    engine.Open(0);
+    Aim(engine, agent.Address(), agent.Port(), 0);
+    engine.CurrentMessage() = Get("1.3.6.1.2.1.1.5.0");
+    engine.CurrentMessage().RequestId = 8881;
+    int responses = 0;
+    int32_t seenId = 0;
+    QString seenSender;
+    engine.OnResponse = [&](TManager& m) {
+        ++responses;
+        seenId = m.CurrentMessage().RequestId;
+        seenSender = m.AgentName;
+    };
+    engine.Send();
+    ASSERT_TRUE(agent.WaitForRequests(1, 2000));
+    EXPECT_EQ(agent.Received()[0].RequestId, 8881);
+    QElapsedTimer clock;
+    clock.start();
+    while (responses == 0 && clock.elapsed() < 2000)
+        engine.ProcessPending();
+    EXPECT_EQ(responses, 1);
+    EXPECT_EQ(seenId, 8881);
+    EXPECT_EQ(seenSender, "127.0.0.1");
+}
+
+TEST(SnmpEngine, BadAgentAddressRaises) {
+    TManager engine;
+    engine.Open(0);
+    Aim(engine, "not an address", 161, 200);
+    engine.CurrentMessage() = Get("1.3.6.1.2.1.1.3.0");
+    EXPECT_THROW(engine.Send(), ESnmpError);
+}

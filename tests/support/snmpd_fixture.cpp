@@ -1,0 +1,210 @@
+#include "support/snmpd_fixture.h"
+
+#include "support/free_port.h"
+
+#include "core/snmp/snmp_codec.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport {
+
+namespace {
+
+// True when the child ended within `ms` (it is then reaped).
+bool WaitForExit(pid_t pid, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD))
+            return true;
+        if (clock.elapsed() >= ms)
+            return false;
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+SnmpdProcess::SnmpdProcess() : m_dir(std::make_unique<QTemporaryDir>()) {}
+
+SnmpdProcess::~SnmpdProcess() {
+    Stop();
+}
+
+void SnmpdProcess::AddOverride(const QString& oid, const QString& type, const QString& value,
+                               bool writable) {
+    m_lines << QStringLiteral("override %1%2 %3 %4")
+                   .arg(writable ? QStringLiteral("-rw ") : QString(), oid, type, value);
+}
+
+void SnmpdProcess::AddConfigLine(const QString& line) {
+    m_lines << line;
+}
+
+QString SnmpdProcess::ConfigPath() const {
+    return m_dir->filePath(QStringLiteral("snmpd.conf"));
+}
+
+QString SnmpdProcess::LogPath() const {
+    return m_dir->filePath(QStringLiteral("snmpd.log"));
+}
+
+QString SnmpdProcess::ConfigText() const {
+    QStringList text;
+    text << QStringLiteral("agentaddress udp:127.0.0.1:%1").arg(m_port)
+         << QStringLiteral("rocommunity %1 127.0.0.1").arg(QString::fromLatin1(m_readCommunity))
+         << QStringLiteral("rwcommunity %1 127.0.0.1").arg(QString::fromLatin1(m_writeCommunity))
+         << QStringLiteral("dontLogTCPWrappersConnects yes");
+    if (!m_sysObjectId.isEmpty())
+        text << QStringLiteral("sysobjectid .%1").arg(m_sysObjectId);
+    text << m_lines;
+    return text.join(u'\n') + u'\n';
+}
+
+bool SnmpdProcess::Start(int waitMs) {
+    Stop();
+    m_error.clear();
+    if (!m_dir->isValid()) {
+        m_error = QStringLiteral("no temporary directory");
+        return false;
+    }
+    // A port can be taken between the probe and snmpd's bind; try a few.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = FreeUdpPort();
+        QFile conf(ConfigPath());
+        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_error = QStringLiteral("cannot write %1").arg(ConfigPath());
+            return false;
+        }
+        conf.write(ConfigText().toUtf8());
+        conf.close();
+
+        const QByteArray confPath = ConfigPath().toLocal8Bit();
+        const QByteArray logPath = LogPath().toLocal8Bit();
+        const QByteArray persistent = "SNMP_PERSISTENT_DIR=" + m_dir->path().toLocal8Bit();
+        std::vector<QByteArray> envStore;
+        for (char** e = environ; *e; ++e) {
+            const QByteArray entry(*e);
+            if (!entry.startsWith("SNMP_PERSISTENT_DIR=") && !entry.startsWith("MIBS=") &&
+                !entry.startsWith("SNMPCONFPATH="))
+                envStore.push_back(entry);
+        }
+        envStore.push_back(persistent);
+        envStore.push_back("MIBS=");
+        std::vector<char*> envp;
+        for (QByteArray& e : envStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        // No MIB files: the agent serves numeric OIDs and starts faster.
+        const char* argv[] = {"snmpd", "-f",           "-Lo", "-C", "-c",   confPath.constData(),
+                              "-M",    "/nonexistent", "-m",  "",   nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, "snmpd", &actions, nullptr,
+                                    const_cast<char* const*>(argv), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            m_error =
+                QStringLiteral("cannot start snmpd: %1").arg(QString::fromLocal8Bit(strerror(rc)));
+            return false;
+        }
+        m_pid = pid;
+
+        QElapsedTimer clock;
+        clock.start();
+        bool exited = false;
+        while (clock.elapsed() < waitMs) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                exited = true;
+                m_pid = -1;
+                break;
+            }
+            if (AnswersGet(100))
+                return true;
+        }
+        QFile log(LogPath());
+        QString logText;
+        if (log.open(QIODevice::ReadOnly))
+            logText = QString::fromLocal8Bit(log.readAll().right(2000));
+        m_error = QStringLiteral("snmpd on port %1 %2; log:\n%3")
+                      .arg(m_port)
+                      .arg(exited ? QStringLiteral("exited") : QStringLiteral("did not answer"))
+                      .arg(logText);
+        Stop();
+        if (!exited)
+            return false;
+    }
+    return false;
+}
+
+void SnmpdProcess::Stop() {
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    if (!WaitForExit(m_pid, 2000)) {
+        ::kill(m_pid, SIGKILL);
+        WaitForExit(m_pid, 2000);
+    }
+    m_pid = -1;
+}
+
+bool SnmpdProcess::AnswersGet(int timeoutMs) const {
+    TSnmpMessage request;
+    request.PduType = pduGetRequest;
+    request.RequestId = 4711;
+    request.Community = m_readCommunity;
+    request.Variables.push_back(TSnmpVariable::Null(QStringLiteral("1.3.6.1.2.1.1.2.0")));
+    const QByteArray datagram = SnmpCodec::Encode(request);
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool answered = false;
+    if (::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+                 reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            TSnmpMessage reply;
+            answered = n > 0 && SnmpCodec::Decode(buffer, static_cast<size_t>(n), reply) &&
+                       reply.RequestId == 4711;
+        } else {
+            // Nothing listening yet gives ICMP unreachable at once; don't spin.
+            QThread::msleep(10);
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+} // namespace TestSupport
