@@ -1,0 +1,437 @@
+#include "devsim/fleet.h"
+
+#include "core/common/error.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kBroadcast = 0x7FFFFFFF; // 127.255.255.255
+constexpr int kStdinTag = -2;
+constexpr int kSignalTag = -3;
+constexpr int kBroadcastTag = -1;
+constexpr int kBatch = 64; // datagrams read per socket and wake-up, so no socket starves others
+
+sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(address);
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+int BoundSocket(uint32_t address, uint16_t port, QString& error) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = QStringLiteral("cannot create a socket: %1")
+                    .arg(QString::fromLocal8Bit(strerror(errno)));
+        return -1;
+    }
+    const sockaddr_in sa = SocketAddress(address, port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        error = QStringLiteral("cannot bind %1:%2: %3")
+                    .arg(AddressText(address))
+                    .arg(port)
+                    .arg(QString::fromLocal8Bit(strerror(errno)));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+QString MacText(const QByteArray& mac) {
+    QStringList parts;
+    for (char c : mac)
+        parts << QStringLiteral("%1").arg(static_cast<uint8_t>(c), 2, 16, QLatin1Char('0'));
+    return parts.join(u':');
+}
+
+} // namespace
+
+int64_t MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+TFleet::TFleet(const TFleetOptions& options) : m_options(options) {}
+
+TFleet::~TFleet() {
+    CloseSockets();
+    if (m_epoll >= 0)
+        close(m_epoll);
+    if (m_signalFd >= 0)
+        close(m_signalFd);
+}
+
+void TFleet::CloseSockets() {
+    for (int& fd : m_sockets)
+        if (fd >= 0)
+            close(fd), fd = -1;
+    m_sockets.clear();
+    if (m_broadcastSocket >= 0)
+        close(m_broadcastSocket), m_broadcastSocket = -1;
+}
+
+QString TFleet::BindAll(uint16_t port) {
+    CloseSockets();
+    QString error;
+    for (const auto& device : m_devices) {
+        const int fd = BoundSocket(device->Identity().Address, port, error);
+        if (fd < 0)
+            return error;
+        m_sockets.push_back(fd);
+        if (port == 0) {
+            sockaddr_in sa{};
+            socklen_t length = sizeof sa;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
+            port = ntohs(sa.sin_port);
+        }
+    }
+    m_broadcastSocket = BoundSocket(kBroadcast, port, error);
+    if (m_broadcastSocket < 0)
+        return error;
+    m_port = port;
+    return {};
+}
+
+QString TFleet::Open() {
+    RaiseFileLimit();
+    const int64_t now = MonotonicMs();
+    int number = 0;
+    for (const TFleetGroup& group : m_options.Groups) {
+        for (int i = 0; i < group.Count; ++i) {
+            TDeviceIdentity id;
+            id.Number = ++number;
+            id.Address = m_options.Base + static_cast<uint32_t>(number - 1);
+            id.ProductType = group.ProductType;
+            const auto features = m_options.Features.find(group.ProductType);
+            id.Features = features != m_options.Features.end() ? features->second
+                                                               : DefaultFeatures(group.ProductType);
+            id.OldModel = group.OldModel;
+            id.Mac = DeviceMac(id.Address);
+            id.Name = DeviceName(group.ProductType, number);
+            if (m_options.TrapAddress)
+                id.TrapReceiver = AddressText(m_options.TrapAddress);
+            m_byAddress[id.Address] = static_cast<int>(m_devices.size());
+            m_devices.push_back(std::make_unique<TSimDevice>(id, m_options.Community,
+                                                             m_options.WriteCommunity, now));
+        }
+    }
+
+    // Port 0: one port that is free on every device address and on the broadcast address.
+    QString error;
+    const int attempts = m_options.Port == 0 ? 20 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        error = BindAll(m_options.Port);
+        if (error.isEmpty())
+            break;
+    }
+    if (!error.isEmpty())
+        return error;
+
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    m_signalFd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+
+    auto watch = [this](int fd, int tag) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = static_cast<uint64_t>(static_cast<int64_t>(tag));
+        return epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) == 0;
+    };
+    for (size_t i = 0; i < m_sockets.size(); ++i)
+        watch(m_sockets[i], static_cast<int>(i));
+    watch(m_broadcastSocket, kBroadcastTag);
+    watch(m_signalFd, kSignalTag);
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    // Standard input may be a file or /dev/null, which epoll refuses: then no control channel.
+    m_stdinOpen = watch(STDIN_FILENO, kStdinTag);
+
+    if (m_options.TrapEverySeconds > 0 && m_options.TrapAddress)
+        AddTimer({now + m_options.TrapEverySeconds * 1000, 0, TTimer::PeriodicTraps, -1, {}, {}});
+    return {};
+}
+
+QStringList TFleet::DeviceLines() const {
+    QStringList lines;
+    for (const auto& device : m_devices) {
+        const TDeviceIdentity& id = device->Identity();
+        lines << QStringLiteral("device\t%1\t%2\t%3\t%4\t%5")
+                     .arg(id.AddressText())
+                     .arg(m_port)
+                     .arg(id.ProductType)
+                     .arg(id.Name, MacText(id.Mac));
+    }
+    return lines;
+}
+
+void TFleet::AddTimer(TTimer timer) {
+    timer.Sequence = ++m_sequence;
+    m_timers.push(std::move(timer));
+}
+
+void TFleet::Answer(int device, const char* data, size_t length, const sockaddr_in& from,
+                    int extraDelayMs) {
+    TSimDevice& d = *m_devices[static_cast<size_t>(device)];
+    const int64_t now = MonotonicMs();
+    if (d.DropsRequest(now))
+        return;
+    bool reset = false;
+    const std::optional<QByteArray> reply = d.Handle(data, length, now, reset);
+    if (reply) {
+        const int delay = d.ReplyDelayMs() + extraDelayMs;
+        if (delay > 0)
+            AddTimer({now + delay, 0, TTimer::Reply, device, from, *reply});
+        else
+            sendto(m_sockets[static_cast<size_t>(device)], reply->constData(),
+                   static_cast<size_t>(reply->size()), 0, reinterpret_cast<const sockaddr*>(&from),
+                   sizeof from);
+    }
+    if (reset) {
+        // The answer above is already out (or queued); then the device goes quiet.
+        d.StartReset(now, m_options.ResetSilenceMs);
+        AddTimer({now + m_options.ResetSilenceMs, 0, TTimer::ResetDone, device, {}, {}});
+    }
+}
+
+void TFleet::ServeDevice(int index) {
+    char buffer[65536];
+    for (int n = 0; n < kBatch; ++n) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = recvfrom(m_sockets[static_cast<size_t>(index)], buffer, sizeof buffer,
+                                     0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got <= 0)
+            return;
+        Answer(index, buffer, static_cast<size_t>(got), from, 0);
+    }
+}
+
+void TFleet::ServeBroadcast() {
+    char buffer[65536];
+    for (int n = 0; n < kBatch; ++n) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = recvfrom(m_broadcastSocket, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got <= 0)
+            return;
+        // Devices on a LAN do not answer a broadcast at the same instant: spread the answers
+        // (20 per millisecond) so that a large fleet does not overrun the asker's buffer.
+        for (size_t i = 0; i < m_devices.size(); ++i)
+            Answer(static_cast<int>(i), buffer, static_cast<size_t>(got), from,
+                   static_cast<int>(i / 20));
+    }
+}
+
+QString TFleet::SendTrap(int device, TTrapKind kind, int value) {
+    if (!m_options.TrapAddress)
+        return QStringLiteral("no trap receiver (start with --trap-to ADDR:PORT)");
+    const TSimDevice& d = *m_devices[static_cast<size_t>(device)];
+    QByteArray trap;
+    try {
+        trap = d.BuildTrap(kind, value, MonotonicMs());
+    } catch (const EError& e) {
+        return e.Message();
+    }
+    const sockaddr_in to = SocketAddress(m_options.TrapAddress, m_options.TrapPort);
+    if (sendto(m_sockets[static_cast<size_t>(device)], trap.constData(),
+               static_cast<size_t>(trap.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to) < 0)
+        return QStringLiteral("cannot send the trap: %1")
+            .arg(QString::fromLocal8Bit(strerror(errno)));
+    return {};
+}
+
+void TFleet::RunTimers(int64_t now) {
+    while (!m_timers.empty() && m_timers.top().Due <= now) {
+        TTimer timer = m_timers.top();
+        m_timers.pop();
+        switch (timer.What) {
+        case TTimer::Reply:
+            sendto(m_sockets[static_cast<size_t>(timer.Device)], timer.Datagram.constData(),
+                   static_cast<size_t>(timer.Datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&timer.To), sizeof timer.To);
+            break;
+        case TTimer::ResetDone:
+            if (m_options.TrapAddress &&
+                !m_devices[static_cast<size_t>(timer.Device)]->IsResetting(now))
+                SendTrap(timer.Device, TTrapKind::ColdStart, 0);
+            break;
+        case TTimer::PeriodicTraps:
+            m_trapToggle = !m_trapToggle;
+            for (size_t i = 0; i < m_devices.size(); ++i)
+                if (!m_devices[i]->IsResetting(now))
+                    SendTrap(static_cast<int>(i),
+                             m_trapToggle ? TTrapKind::LinkDown : TTrapKind::LinkUp, 2);
+            AddTimer(
+                {now + m_options.TrapEverySeconds * 1000, 0, TTimer::PeriodicTraps, -1, {}, {}});
+            break;
+        }
+    }
+}
+
+std::vector<int> TFleet::Targets(const QString& address, bool allowAll) const {
+    std::vector<int> targets;
+    if (allowAll && address == QLatin1String("all")) {
+        for (size_t i = 0; i < m_devices.size(); ++i)
+            targets.push_back(static_cast<int>(i));
+        return targets;
+    }
+    uint32_t a = 0;
+    if (ParseAddress(address, a))
+        if (const auto it = m_byAddress.find(a); it != m_byAddress.end())
+            targets.push_back(it->second);
+    return targets;
+}
+
+QString TFleet::Execute(const QString& line) {
+    const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("error empty command");
+    const QString command = words[0];
+    if (command == QLatin1String("quit")) {
+        m_quit = true;
+        return QStringLiteral("ok");
+    }
+    if (words.size() < 2)
+        return QStringLiteral("error unknown command or missing address: %1").arg(line.trimmed());
+    const std::vector<int> targets = Targets(words[1], command != QLatin1String("get"));
+    if (targets.empty())
+        return QStringLiteral("error no device at %1").arg(words[1]);
+
+    auto number = [&](int position, int lo, int hi, int& value) {
+        bool ok = false;
+        value = position < words.size() ? words[position].toInt(&ok) : 0;
+        return ok && value >= lo && value <= hi;
+    };
+    int value = 0;
+    if (command == QLatin1String("silent") && words.size() == 2) {
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetSilent();
+    } else if (command == QLatin1String("normal") && words.size() == 2) {
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetNormal();
+    } else if (command == QLatin1String("slow") && words.size() == 3) {
+        if (!number(2, 0, 600000, value))
+            return QStringLiteral("error slow needs a delay in milliseconds (0..600000)");
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetSlow(value);
+    } else if (command == QLatin1String("lossy") && words.size() == 3) {
+        if (!number(2, 0, 100, value))
+            return QStringLiteral("error lossy needs a percentage (0..100)");
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetLossy(value);
+    } else if (command == QLatin1String("trap") && words.size() >= 3) {
+        const QString kind = words[2].toLower();
+        TTrapKind trap;
+        if (kind == QLatin1String("cold") && words.size() == 3)
+            trap = TTrapKind::ColdStart;
+        else if (kind == QLatin1String("warm") && words.size() == 3)
+            trap = TTrapKind::WarmStart;
+        else if (kind == QLatin1String("linkdown") && words.size() == 4 &&
+                 number(3, 1, 65535, value))
+            trap = TTrapKind::LinkDown;
+        else if (kind == QLatin1String("linkup") && words.size() == 4 && number(3, 1, 65535, value))
+            trap = TTrapKind::LinkUp;
+        else if (kind == QLatin1String("specific") && words.size() == 4 &&
+                 number(3, 0, INT32_MAX, value))
+            trap = TTrapKind::Specific;
+        else
+            return QStringLiteral(
+                "error trap needs cold, warm, linkdown IF, linkup IF or specific N");
+        for (int t : targets)
+            if (QString error = SendTrap(t, trap, value); !error.isEmpty())
+                return QStringLiteral("error ") + error;
+    } else if (command == QLatin1String("get") && words.size() == 3) {
+        const std::optional<QString> text =
+            m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
+        if (!text)
+            return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
+        return QStringLiteral("ok ") + *text;
+    } else {
+        return QStringLiteral("error unknown command or wrong arguments: %1").arg(line.trimmed());
+    }
+    return QStringLiteral("ok");
+}
+
+void TFleet::ReadControl() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            // End of input: no more commands, but the fleet keeps serving.
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
+            m_stdinOpen = false;
+            break;
+        }
+        if (got < 0)
+            break;
+        m_stdinBuffer.append(buffer, got);
+        if (m_stdinBuffer.size() > 1 << 20)
+            m_stdinBuffer.clear(); // a runaway line: drop it rather than grow without bound
+    }
+    qsizetype end;
+    while ((end = m_stdinBuffer.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_stdinBuffer.left(end)).trimmed();
+        m_stdinBuffer.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        const QString reply = Execute(line);
+        std::fputs(reply.toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (m_quit)
+            return;
+    }
+}
+
+int TFleet::Run() {
+    epoll_event events[64];
+    while (!m_quit) {
+        int timeout = -1;
+        if (!m_timers.empty())
+            timeout = static_cast<int>(std::max<int64_t>(0, m_timers.top().Due - MonotonicMs()));
+        const int n = epoll_wait(m_epoll, events, 64, timeout);
+        if (n < 0 && errno != EINTR)
+            return 1;
+        for (int i = 0; i < n && !m_quit; ++i) {
+            const int tag = static_cast<int>(static_cast<int64_t>(events[i].data.u64));
+            if (tag >= 0)
+                ServeDevice(tag);
+            else if (tag == kBroadcastTag)
+                ServeBroadcast();
+            else if (tag == kStdinTag)
+                ReadControl();
+            else if (tag == kSignalTag)
+                m_quit = true;
+        }
+        RunTimers(MonotonicMs());
+    }
+    return 0;
+}

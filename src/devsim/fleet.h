@@ -1,0 +1,77 @@
+#pragma once
+// The running fleet: one UDP socket per device address plus one on the loopback broadcast
+// address, all served from one epoll loop together with the control channel on standard input.
+// Delayed answers, the ends of resets and periodic traps are timers of the same loop.
+
+#include "devsim/fleet_options.h"
+#include "devsim/sim_device.h"
+
+#include <netinet/in.h>
+
+#include <memory>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+class TFleet {
+public:
+    explicit TFleet(const TFleetOptions& options);
+    ~TFleet();
+    TFleet(const TFleet&) = delete;
+    TFleet& operator=(const TFleet&) = delete;
+
+    // Creates the devices and binds their sockets. Returns an error text, empty on success.
+    QString Open();
+    uint16_t Port() const { return m_port; }
+    const std::vector<std::unique_ptr<TSimDevice>>& Devices() const { return m_devices; }
+    // The device lines printed at start ("device<TAB>ADDRESS<TAB>PORT<TAB>TYPE<TAB>NAME<TAB>MAC").
+    QStringList DeviceLines() const;
+
+    // Serves until "quit", SIGINT or SIGTERM. Returns the process exit code.
+    int Run();
+
+    // One control command; returns the reply line ("ok ..." or "error ...").
+    QString Execute(const QString& line);
+
+private:
+    struct TTimer {
+        int64_t Due = 0;
+        uint64_t Sequence = 0; // keeps equal due times in order
+        enum Kind { Reply, ResetDone, PeriodicTraps } What = Reply;
+        int Device = -1;
+        sockaddr_in To{};
+        QByteArray Datagram;
+        bool operator>(const TTimer& other) const {
+            return Due != other.Due ? Due > other.Due : Sequence > other.Sequence;
+        }
+    };
+
+    QString BindAll(uint16_t port);
+    void CloseSockets();
+    void ServeDevice(int index);
+    void ServeBroadcast();
+    void Answer(int device, const char* data, size_t length, const sockaddr_in& from,
+                int extraDelayMs);
+    void AddTimer(TTimer timer);
+    void RunTimers(int64_t now);
+    void ReadControl();
+    QString SendTrap(int device, TTrapKind kind, int value);
+    std::vector<int> Targets(const QString& address, bool allowAll) const;
+
+    TFleetOptions m_options;
+    std::vector<std::unique_ptr<TSimDevice>> m_devices;
+    std::vector<int> m_sockets; // per device
+    std::unordered_map<uint32_t, int> m_byAddress;
+    int m_broadcastSocket = -1;
+    int m_epoll = -1;
+    int m_signalFd = -1;
+    bool m_stdinOpen = true;
+    QByteArray m_stdinBuffer;
+    uint16_t m_port = 0;
+    bool m_quit = false;
+    uint64_t m_sequence = 0;
+    bool m_trapToggle = false;
+    std::priority_queue<TTimer, std::vector<TTimer>, std::greater<TTimer>> m_timers;
+};
+
+int64_t MonotonicMs();

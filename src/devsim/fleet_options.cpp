@@ -1,0 +1,219 @@
+#include "devsim/fleet_options.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+constexpr int kMaxDevices = 20000;
+
+bool ParseNumber(const QString& text, qint64 lo, qint64 hi, qint64& value) {
+    QString t = text.trimmed();
+    bool ok = false;
+    if (t.startsWith(u'$'))
+        value = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = t.mid(2).toLongLong(&ok, 16);
+    else
+        value = t.toLongLong(&ok, 10);
+    return ok && value >= lo && value <= hi;
+}
+
+bool IsLoopback(uint32_t address) {
+    return (address >> 24) == 127 && address != 0x7F000000 && address != 0x7FFFFFFF;
+}
+
+QString ParseFleet(const QString& text, std::vector<TFleetGroup>& groups) {
+    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.trimmed().split(u':');
+        qint64 type = 0, count = 0;
+        if (parts.size() < 2 || parts.size() > 3 || !ParseNumber(parts[0], 1, 6, type) ||
+            !ParseNumber(parts[1], 1, kMaxDevices, count))
+            return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT, type 1..6)").arg(item);
+        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false};
+        if (parts.size() == 3) {
+            if (parts[2] != QLatin1String("old") || type != 1)
+                return QStringLiteral("invalid fleet group \"%1\" (only 1:COUNT:old)").arg(item);
+            group.OldModel = true;
+        }
+        groups.push_back(group);
+    }
+    return {};
+}
+
+QString ReadFleetFile(const QString& path, QStringList& arguments) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("cannot read fleet file \"%1\"").arg(path);
+    QTextStream in(&file);
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        ++lineNumber;
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype space = line.indexOf(u' ');
+        const QString name = space < 0 ? line : line.left(space);
+        if (name == QLatin1String("fleet-file"))
+            return QStringLiteral("%1:%2: fleet files do not nest").arg(path).arg(lineNumber);
+        arguments << QStringLiteral("--") + name;
+        if (space >= 0)
+            arguments << line.mid(space + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+int TFleetOptions::DeviceCount() const {
+    int n = 0;
+    for (const TFleetGroup& g : Groups)
+        n += g.Count;
+    return n;
+}
+
+QString AddressText(uint32_t a) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(a >> 24)
+        .arg((a >> 16) & 0xFF)
+        .arg((a >> 8) & 0xFF)
+        .arg(a & 0xFF);
+}
+
+bool ParseAddress(const QString& text, uint32_t& address) {
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return false;
+    uint32_t a = 0;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const uint byte = p.toUInt(&ok);
+        if (!ok || byte > 255 || p.isEmpty())
+            return false;
+        a = a << 8 | byte;
+    }
+    address = a;
+    return true;
+}
+
+QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
+    QStringList args = input;
+    bool fleetGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString name = args[i];
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            o.Help = true;
+            return {};
+        }
+        if (i + 1 >= args.size())
+            return QStringLiteral("%1 needs a value (see --help)").arg(name);
+        const QString value = args[++i];
+        qint64 n = 0;
+        if (name == QLatin1String("--base")) {
+            if (!ParseAddress(value, o.Base) || !IsLoopback(o.Base))
+                return QStringLiteral("--base must be a loopback address (127.x.y.z)");
+        } else if (name == QLatin1String("--port")) {
+            if (!ParseNumber(value, 0, 65535, n))
+                return QStringLiteral("invalid --port \"%1\"").arg(value);
+            o.Port = static_cast<uint16_t>(n);
+        } else if (name == QLatin1String("--fleet")) {
+            if (!fleetGiven)
+                o.Groups.clear();
+            fleetGiven = true;
+            if (QString error = ParseFleet(value, o.Groups); !error.isEmpty())
+                return error;
+        } else if (name == QLatin1String("--community")) {
+            if (value.isEmpty())
+                return QStringLiteral("--community must not be empty");
+            o.Community = value.toLatin1();
+        } else if (name == QLatin1String("--write-community")) {
+            if (value.isEmpty())
+                return QStringLiteral("--write-community must not be empty");
+            o.WriteCommunity = value.toLatin1();
+        } else if (name == QLatin1String("--features")) {
+            const QStringList parts = value.split(u':');
+            qint64 type = 0, bits = 0;
+            if (parts.size() != 2 || !ParseNumber(parts[0], 1, 6, type) ||
+                !ParseNumber(parts[1], 0, 0xFFFF, bits))
+                return QStringLiteral("invalid --features \"%1\" (TYPE:BITS, e.g. 1:0x1b0)")
+                    .arg(value);
+            o.Features[static_cast<uint8_t>(type)] = static_cast<uint32_t>(bits);
+        } else if (name == QLatin1String("--trap-to")) {
+            const QStringList parts = value.split(u':');
+            if (parts.size() != 2 || !ParseAddress(parts[0], o.TrapAddress) ||
+                !IsLoopback(o.TrapAddress) || !ParseNumber(parts[1], 1, 65535, n))
+                return QStringLiteral("--trap-to must be a loopback ADDRESS:PORT");
+            o.TrapPort = static_cast<uint16_t>(n);
+        } else if (name == QLatin1String("--trap-every")) {
+            if (!ParseNumber(value, 0, 86400, n))
+                return QStringLiteral("invalid --trap-every \"%1\"").arg(value);
+            o.TrapEverySeconds = static_cast<int>(n);
+        } else if (name == QLatin1String("--reset-silence")) {
+            if (!ParseNumber(value, 0, 600000, n))
+                return QStringLiteral("invalid --reset-silence \"%1\"").arg(value);
+            o.ResetSilenceMs = static_cast<int>(n);
+        } else if (name == QLatin1String("--fleet-file")) {
+            QStringList more;
+            if (QString error = ReadFleetFile(value, more); !error.isEmpty())
+                return error;
+            args.append(more);
+        } else {
+            return QStringLiteral("unknown option \"%1\" (see --help)").arg(name);
+        }
+    }
+    if (o.Groups.empty())
+        o.Groups = {{1, 3, false}, {5, 2, false}, {3, 1, false}, {6, 1, false}};
+    if (o.DeviceCount() > kMaxDevices)
+        return QStringLiteral("at most %1 devices").arg(kMaxDevices);
+    const uint64_t last = static_cast<uint64_t>(o.Base) + o.DeviceCount() - 1;
+    if (last >= 0x7FFFFFFF)
+        return QStringLiteral("the fleet does not fit into 127.0.0.0/8 from --base");
+    if (o.WriteCommunity.isEmpty())
+        o.WriteCommunity = o.Community;
+    return {};
+}
+
+QString FleetUsage() {
+    return QStringLiteral(
+        "Usage: vantorel-devsim [options]\n"
+        "A fleet of simulated wireless devices, each an SNMP v1 agent on its own loopback\n"
+        "address.\n"
+        "\n"
+        "Options:\n"
+        "  --base ADDR             first device address (default 127.0.1.1); the others count up\n"
+        "  --port PORT             agent port of every device (default 161; 0 picks a free one)\n"
+        "  --fleet GROUPS          TYPE:COUNT groups, e.g. 1:3,5:2,3:1,6:1 (the default);\n"
+        "                          1:COUNT:old gives access points without the product-type\n"
+        "                          variable. Types: 1 LX310/320, 2 Router, 3 WEB, 4 KMV,\n"
+        "                          5 Bridge, 6 LX4810\n"
+        "  --community C           read community (default public)\n"
+        "  --write-community C     write community (default: the read community)\n"
+        "  --features TYPE:BITS    feature bits of a type: $10 MAC access, $20 DHCP, $80 aging\n"
+        "                          timer and station roles, $100 new WEP method (hex as 0x1b0\n"
+        "                          or $1B0). A device without a feature answers noSuchName for\n"
+        "                          that feature's variables\n"
+        "  --trap-to ADDR:PORT     trap receiver (loopback only)\n"
+        "  --trap-every SEC        every SEC seconds each device sends a link trap\n"
+        "  --reset-silence MS      how long a device is silent after \"AP Reset\" (default 3000)\n"
+        "  --fleet-file PATH       read options from a file, one \"name value\" per line\n"
+        "                          (e.g. \"fleet 1:3,5:2\"); # starts a comment\n"
+        "  --help                  this text\n"
+        "\n"
+        "At start one line per device is printed:\n"
+        "  device<TAB>ADDRESS<TAB>PORT<TAB>PRODUCTTYPE<TAB>NAME<TAB>MAC\n"
+        "then \"ready\". GetRequests to the loopback broadcast 127.255.255.255 at the port reach\n"
+        "every device; each answers from its own address.\n"
+        "\n"
+        "Commands on standard input, one per line, each answered by \"ok\" or \"error TEXT\":\n"
+        "  silent ADDR             stop answering\n"
+        "  slow ADDR MS            answer after MS milliseconds\n"
+        "  lossy ADDR PERCENT      drop PERCENT of the requests\n"
+        "  normal ADDR             answer normally again\n"
+        "  trap ADDR cold|warm|linkdown IF|linkup IF|specific N\n"
+        "                          send a trap to the --trap-to receiver\n"
+        "  get ADDR OID            \"ok VALUE\": the stored value (octet strings that are not\n"
+        "                          printable as 0x followed by hex digits)\n"
+        "  quit                    stop the simulator\n"
+        "ADDR may also be \"all\" for silent, slow, lossy, normal and trap.\n"
+        "SIGINT and SIGTERM also stop it; at the end of standard input it keeps running.\n");
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The simulator's command line (and fleet file): which devices to run and how.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct TFleetGroup {
+    uint8_t ProductType = 1;
+    int Count = 1;
+    bool OldModel = false; // type 1 only: no product-type variable
+};
+
+struct TFleetOptions {
+    uint32_t Base = 0x7F000101; // 127.0.1.1
+    uint16_t Port = 161;
+    std::vector<TFleetGroup> Groups;
+    QByteArray Community = "public";
+    QByteArray WriteCommunity;            // empty: same as Community
+    std::map<uint8_t, uint32_t> Features; // per product type; unset types use their defaults
+    uint32_t TrapAddress = 0;             // 0: no trap receiver
+    uint16_t TrapPort = 162;
+    int TrapEverySeconds = 0;
+    int ResetSilenceMs = 3000;
+    bool Help = false;
+
+    int DeviceCount() const;
+};
+
+// Parses the arguments (without the program name). Returns an empty text on success, else the
+// error to print. A "--fleet-file PATH" argument reads further options from the file.
+QString ParseFleetOptions(const QStringList& arguments, TFleetOptions& options);
+QString FleetUsage();
+QString AddressText(uint32_t address);
+// Dotted IPv4 text to a host-order address; false for anything else.
+bool ParseAddress(const QString& text, uint32_t& address);

@@ -1,0 +1,65 @@
+#pragma once
+// One simulated device: its identity, variables, clock, reset state and the faults an operator
+// or a test put on it. It turns a request datagram into the answer datagram; sockets and timing
+// belong to the fleet.
+
+#include "devsim/device_catalog.h"
+#include "devsim/device_mib.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+enum class TTrapKind { ColdStart = 0, WarmStart = 1, LinkDown = 2, LinkUp = 3, Specific = 6 };
+
+class TSimDevice {
+public:
+    TSimDevice(const TDeviceIdentity& identity, const QByteArray& readCommunity,
+               const QByteArray& writeCommunity, int64_t nowMs);
+
+    const TDeviceIdentity& Identity() const { return m_identity; }
+    const TDeviceMib& Mib() const { return m_mib; }
+
+    // The answer to one request, or nothing when the device stays quiet (bad datagram, wrong
+    // community, not a request). `resetRequested` is set when the request wrote "AP Reset" = 1.
+    std::optional<QByteArray> Handle(const char* data, size_t length, int64_t nowMs,
+                                     bool& resetRequested);
+
+    uint32_t UpTimeTicks(int64_t nowMs) const;
+    // Silent until nowMs + silenceMs; the up-time restarts when it comes back.
+    void StartReset(int64_t nowMs, int silenceMs);
+    bool IsResetting(int64_t nowMs) const { return nowMs < m_resetUntil; }
+    void LoadDefaults() { SeedDeviceMib(m_mib, m_identity); }
+
+    // Faults, set from the control channel.
+    void SetNormal();
+    void SetSilent() { SetNormal(), m_silent = true; }
+    void SetSlow(int ms) { SetNormal(), m_slowMs = ms; }
+    void SetLossy(int percent) { SetNormal(), m_lossPercent = percent; }
+    // True when this request is to be dropped (silent, resetting or lost).
+    bool DropsRequest(int64_t nowMs);
+    int ReplyDelayMs() const { return m_slowMs; }
+
+    // An SNMP v1 trap from this device; `value` is the interface (link traps) or the specific
+    // number (enterprise-specific traps).
+    QByteArray BuildTrap(TTrapKind kind, int value, int64_t nowMs) const;
+
+    // The stored value of a variable as text (for the control channel); nullopt when absent.
+    std::optional<QString> ValueText(const QString& oid, int64_t nowMs) const;
+
+private:
+    TDeviceIdentity m_identity;
+    TDeviceMib m_mib;
+    QByteArray m_readCommunity;
+    QByteArray m_writeCommunity;
+    int64_t m_bootMs = 0;
+    int64_t m_resetUntil = 0;
+    TSimOid m_resetOid;
+    TSimOid m_loadDefaultOid;
+
+    bool m_silent = false;
+    int m_slowMs = 0;
+    int m_lossPercent = 0;
+    std::minstd_rand m_random;
+};
