@@ -1,0 +1,4 @@
+#pragma once
+// Registers the factories through which the frame window creates its child windows.
+
+void RegisterWindowFactories();

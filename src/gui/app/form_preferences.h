@@ -1,0 +1,50 @@
+#pragma once
+// The Preferences dialog: the three times in whole seconds and the network group.
+
+#include "gui/app/main_settings.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// Reads a field the way leaving it does: trimmed whole number clamped to lo..hi, the
+// default when the text is not a number.
+int ReadPreferenceField(const QString& text, int lo, int hi, int defaultValue);
+
+class TFormPreferences : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormPreferences(const TMainSettings& settings, QWidget* parent = nullptr);
+
+    // The values confirmed with OK (unchanged input before that).
+    const TMainSettings& Settings() const { return m_settings; }
+
+    QLineEdit* medtTimeOut;
+    QLineEdit* medtDiscoveryTimeout;
+    QLineEdit* medtRefreshInterval;
+    QLineEdit* edtReadCommunity;
+    QLineEdit* edtWriteCommunity;
+    QLineEdit* medtAgentPort;
+    QLineEdit* medtTrapPort;
+    QLineEdit* edtDiscoveryTarget;
+    QPushButton* bbtnOK;
+    QPushButton* bbtnCancel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TField {
+        QLineEdit* Edit;
+        int Lo;
+        int Hi;
+        int Default;
+    };
+    void NormalizeField(const TField& field);
+    int FieldValue(const TField& field) const;
+    void bbtnOKClick();
+
+    TMainSettings m_settings;
+    QList<TField> m_fields;
+};

@@ -1,0 +1,125 @@
+#include "gui/app/main_settings.h"
+
+#include <QHostAddress>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+QString g_settingsDir;
+
+QString ReadText(QSettings& settings, const QString& key, const QString& defaultValue) {
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return defaultValue;
+    // An INI value with a comma comes back as a list; take the text as it was written.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+int ReadPort(QSettings& settings, const QString& key, int defaultValue) {
+    bool ok = false;
+    const int port = ReadText(settings, key, QString()).trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? port : defaultValue;
+}
+
+} // namespace
+
+int TMainSettings::ReadClamped(QSettings& settings, const QString& key, int defaultValue, int lo,
+                               int hi) {
+    bool ok = false;
+    int value = ReadText(settings, key, QString()).trimmed().toInt(&ok);
+    if (!ok)
+        value = defaultValue;
+    return std::clamp(value, lo, hi);
+}
+
+void TMainSettings::Load(QSettings& settings) {
+    Timeout =
+        ReadClamped(settings, QStringLiteral("General/Time Out"), kDefaultTimeout, 1000, 30000);
+    DiscoveryTimeout = ReadClamped(settings, QStringLiteral("HostView/Discovery Time Out"),
+                                   kDefaultDiscoveryTimeout, 1000, 10000);
+    RefreshInterval = ReadClamped(settings, QStringLiteral("HostView/Refresh Interval"),
+                                  kDefaultRefreshInterval, 1000, 999000);
+
+    const TSnmpOptions defaults;
+    Network.ReadCommunity = ReadText(settings, QStringLiteral("Network/Read Community"),
+                                     QString::fromLatin1(defaults.ReadCommunity))
+                                .toLatin1();
+    Network.WriteCommunity = ReadText(settings, QStringLiteral("Network/Write Community"),
+                                      QString::fromLatin1(defaults.WriteCommunity))
+                                 .toLatin1();
+    Network.AgentPort = static_cast<quint16>(
+        ReadPort(settings, QStringLiteral("Network/Agent Port"), defaults.AgentPort));
+    Network.TrapPort = static_cast<quint16>(
+        ReadPort(settings, QStringLiteral("Network/Trap Port"), defaults.TrapPort));
+    const QString target =
+        ReadText(settings, QStringLiteral("Network/Discovery Target"), defaults.DiscoveryTarget)
+            .trimmed();
+    Network.DiscoveryTarget = IsValidDiscoveryTarget(target) ? target : defaults.DiscoveryTarget;
+}
+
+void TMainSettings::Save(QSettings& settings) const {
+    settings.setValue(QStringLiteral("General/Time Out"), QString::number(Timeout));
+    settings.setValue(QStringLiteral("HostView/Discovery Time Out"),
+                      QString::number(DiscoveryTimeout));
+    settings.setValue(QStringLiteral("HostView/Refresh Interval"),
+                      QString::number(RefreshInterval));
+    settings.setValue(QStringLiteral("Network/Read Community"),
+                      QString::fromLatin1(Network.ReadCommunity));
+    settings.setValue(QStringLiteral("Network/Write Community"),
+                      QString::fromLatin1(Network.WriteCommunity));
+    settings.setValue(QStringLiteral("Network/Agent Port"), QString::number(Network.AgentPort));
+    settings.setValue(QStringLiteral("Network/Trap Port"), QString::number(Network.TrapPort));
+    settings.setValue(QStringLiteral("Network/Discovery Target"), Network.DiscoveryTarget);
+    settings.sync();
+}
+
+bool IsValidDiscoveryTarget(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const QStringList parts = trimmed.split(QLatin1Char('/'));
+    if (parts.size() > 2)
+        return false;
+    // Only the strict dotted form: QHostAddress would also take "10.1" or "0x0a000001".
+    const QStringList octets = parts[0].split(QLatin1Char('.'));
+    if (octets.size() != 4)
+        return false;
+    for (const QString& octet : octets) {
+        bool ok = false;
+        const int value = octet.toInt(&ok);
+        if (!ok || octet.isEmpty() || octet.size() > 3 || value < 0 || value > 255 ||
+            !octet.front().isDigit())
+            return false;
+    }
+    if (parts.size() == 2) {
+        bool ok = false;
+        const int prefix = parts[1].toInt(&ok);
+        if (!ok || parts[1].isEmpty() || !parts[1].front().isDigit() || prefix < 0 || prefix > 32)
+            return false;
+    }
+    return true;
+}
+
+void SetSettingsDir(const QString& dir) {
+    g_settingsDir = dir;
+}
+
+QString SettingsDir() {
+    if (!g_settingsDir.isEmpty())
+        return g_settingsDir;
+    return qEnvironmentVariable("VANTOREL_SETTINGS_DIR");
+}
+
+std::unique_ptr<QSettings> OpenMainSettings() {
+    const QString dir = SettingsDir();
+    if (dir.isEmpty())
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QString::fromLatin1(kOrganization),
+                                           QString::fromLatin1(kAppTitle));
+    // Same file layout as the native location on Linux, under the private directory.
+    return std::make_unique<QSettings>(
+        QStringLiteral("%1/%2/%3.conf")
+            .arg(dir, QString::fromLatin1(kOrganization), QString::fromLatin1(kAppTitle)),
+        QSettings::IniFormat);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The station's persistent settings: the three times of the frame window and the network
+// endpoint group. Kept free of widgets so that tests read and write them without a window.
+//
+// Layout (QSettings, native format, organization "Vantorel", application
+// "Vantorel Manager System"); every value is decimal text:
+//   General/Time Out               ms, default 3000, 1000..30000
+//   HostView/Discovery Time Out    ms, default 3000, 1000..10000
+//   HostView/Refresh Interval      ms, default 5000, 1000..999000
+//   Network/Read Community, Write Community, Agent Port, Trap Port, Discovery Target
+
+#include "core/snmp/snmp_options.h"
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+inline constexpr const char* kAppTitle = "Vantorel Manager System";
+inline constexpr const char* kOrganization = "Vantorel";
+
+struct TMainSettings {
+    static constexpr int kDefaultTimeout = 3000;
+    static constexpr int kDefaultDiscoveryTimeout = 3000;
+    static constexpr int kDefaultRefreshInterval = 5000;
+
+    int Timeout = kDefaultTimeout;
+    int DiscoveryTimeout = kDefaultDiscoveryTimeout;
+    int RefreshInterval = kDefaultRefreshInterval;
+    TSnmpOptions Network;
+
+    // Missing or non-numeric values give the default; numbers are then clamped to the range.
+    void Load(QSettings& settings);
+    void Save(QSettings& settings) const;
+
+    // A whole number read from `key`, `defaultValue` when missing or not a number, then
+    // clamped to lo..hi.
+    static int ReadClamped(QSettings& settings, const QString& key, int defaultValue, int lo,
+                           int hi);
+};
+
+// True for a dotted IPv4 address or an IPv4 range in CIDR form (a.b.c.d/n, n 0..32).
+bool IsValidDiscoveryTarget(const QString& text);
+
+// Where the settings live. Normally the user's own native location; a private directory
+// (`--settings-dir DIR` or the environment variable VANTOREL_SETTINGS_DIR) keeps a demo or a
+// test away from the operator's settings.
+void SetSettingsDir(const QString& dir);
+QString SettingsDir();
+std::unique_ptr<QSettings> OpenMainSettings();
