@@ -1,0 +1,151 @@
+#include "gui/hosts/form_host_new_edit.h"
+
+#include "gui/app/message_box.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+namespace {
+
+TFormHostNewEdit* g_current = nullptr;
+
+std::array<uint8_t, 4> ParseOctets(const QString& text) {
+    std::array<uint8_t, 4> octets{};
+    const QStringList pieces = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4 && i < pieces.size(); ++i)
+        octets[static_cast<size_t>(i)] = static_cast<uint8_t>(pieces[i].trimmed().toInt() & 0xFF);
+    return octets;
+}
+
+QString OctetsText(const std::array<uint8_t, 4>& octets) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(octets[0])
+        .arg(octets[1])
+        .arg(octets[2])
+        .arg(octets[3]);
+}
+
+} // namespace
+
+TFormHostNewEdit::TFormHostNewEdit(std::function<bool(const QString&)> hostExists, QWidget* parent)
+    : QDialog(parent), m_hostExists(std::move(hostExists)) {
+    g_current = this;
+    setWindowTitle(QStringLiteral("New/Edit Address"));
+    setObjectName(QStringLiteral("TFormHostNewEdit"));
+
+    auto* label1 = new QLabel(QStringLiteral("IP Address :"), this);
+    edtIP = new QLineEdit(this);
+    edtIP->setObjectName(QStringLiteral("edtIP"));
+    // Four fields of at most three digits; blanks read as 0.
+    edtIP->setInputMask(QStringLiteral("000.000.000.000;_"));
+    edtIP->setText(QStringLiteral("0.0.0.0"));
+    auto* label3 = new QLabel(QStringLiteral("MAC Address :"), this);
+    medtMac = new QLineEdit(this);
+    medtMac->setObjectName(QStringLiteral("medtMac"));
+    medtMac->setInputMask(QStringLiteral("nn:nn:nn:nn:nn:nn;_"));
+    medtMac->setMaxLength(17);
+    auto* label2 = new QLabel(QStringLiteral("Device Type :"), this);
+    edtType = new QLineEdit(this);
+    edtType->setObjectName(QStringLiteral("edtType"));
+    for (QLineEdit* readOnly : {medtMac, edtType}) {
+        readOnly->setReadOnly(true);
+        readOnly->setFocusPolicy(Qt::NoFocus);
+        QPalette palette = readOnly->palette();
+        palette.setColor(QPalette::Base, QColor(192, 192, 192));
+        readOnly->setPalette(palette);
+    }
+    bbtnOk = new QPushButton(QStringLiteral("OK"), this);
+    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk->setDefault(true);
+    bbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    connect(bbtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(label1, 0, 0);
+    grid->addWidget(edtIP, 0, 1);
+    grid->addWidget(label3, 1, 0);
+    grid->addWidget(medtMac, 1, 1);
+    grid->addWidget(label2, 2, 0);
+    grid->addWidget(edtType, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbtnOk);
+    buttons->addWidget(bbtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setTabOrder(edtIP, bbtnOk);
+    setTabOrder(bbtnOk, bbtnCancel);
+}
+
+TFormHostNewEdit::~TFormHostNewEdit() {
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+TFormHostNewEdit* TFormHostNewEdit::Current() {
+    return g_current;
+}
+
+void TFormHostNewEdit::SetAddressText(const QString& text) {
+    m_octets = ParseOctets(text);
+}
+
+QString TFormHostNewEdit::GetAddressText() const {
+    return OctetsText(m_octets);
+}
+
+void TFormHostNewEdit::SetMacText(const QString& text) {
+    m_macText = text;
+}
+
+QString TFormHostNewEdit::FieldsText() const {
+    return OctetsText(ParseOctets(edtIP->text()));
+}
+
+void TFormHostNewEdit::SetFieldsText(const QString& text) {
+    const std::array<uint8_t, 4> octets = ParseOctets(text);
+    edtIP->setText(OctetsText(octets));
+}
+
+void TFormHostNewEdit::showEvent(QShowEvent* event) {
+    edtIP->setText(OctetsText(m_octets));
+    medtMac->setText(m_macText);
+    edtType->setText(ProductText);
+    QDialog::showEvent(event);
+    edtIP->setFocus();
+}
+
+bool TFormHostNewEdit::CheckAddress() {
+    const QString entered = FieldsText();
+    if (entered != GetAddressText() && m_hostExists && m_hostExists(entered)) {
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
+                       QStringLiteral("IP Address have used."));
+        return false;
+    }
+    if (entered == QLatin1String("0.0.0.0")) {
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
+                       QStringLiteral("Invalid IP Address."));
+        return false;
+    }
+    return true;
+}
+
+void TFormHostNewEdit::StoreFields() {
+    m_octets = ParseOctets(edtIP->text());
+    m_macText = medtMac->text();
+    ProductText = edtType->text();
+}
+
+void TFormHostNewEdit::done(int result) {
+    if (result == QDialog::Accepted && !CheckAddress())
+        return;
+    StoreFields();
+    QDialog::done(result);
+}
