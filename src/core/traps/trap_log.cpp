@@ -1,0 +1,92 @@
+#include "core/traps/trap_log.h"
+
+#include "core/common/error.h"
+
+#include <QSaveFile>
+
+TTrapLog::TTrapLog(const QString& fileName, QObject* parent)
+    : QObject(parent), m_fileName(fileName) {}
+
+TTrapLog::~TTrapLog() = default;
+
+QStringList TTrapLog::ReadLines(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EError(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, file.errorString()));
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        const qsizetype next = end < 0 ? data.size() : end + 1;
+        if (end < 0)
+            end = data.size();
+        qsizetype stop = end;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
+        lines << QString::fromUtf8(data.constData() + start, stop - start);
+        start = next;
+    }
+    return lines;
+}
+
+void TTrapLog::WriteLines(const QString& fileName, const QStringList& lines) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EError(QStringLiteral("Cannot create \"%1\": %2").arg(fileName, file.errorString()));
+    for (const QString& line : lines) {
+        file.write(line.toUtf8());
+        file.write("\n", 1);
+    }
+    if (!file.commit())
+        throw EError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+void TTrapLog::Load() {
+    m_appendFile.reset();
+    QStringList lines;
+    if (QFile::exists(m_fileName))
+        lines = ReadLines(m_fileName);
+    m_lines = std::move(lines);
+    emit linesReset();
+}
+
+void TTrapLog::Save() {
+    m_appendFile.reset(); // the replaced file is a new one; appends reopen it
+    WriteLines(m_fileName, m_lines);
+}
+
+bool TTrapLog::Append(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_lines << line;
+    emit lineAppended(static_cast<int>(m_lines.size()) - 1);
+    if (!m_appendFile) {
+        auto file = std::make_unique<QFile>(m_fileName);
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Append)) {
+            m_lastError =
+                QStringLiteral("Cannot open \"%1\": %2").arg(m_fileName, file->errorString());
+            return false;
+        }
+        // A last line without its line end (an edited file) must not swallow the new one.
+        if (file->size() > 0 && file->seek(file->size() - 1)) {
+            char last = '\n';
+            file->getChar(&last);
+            if (last != '\n')
+                file->write("\n", 1);
+        }
+        m_appendFile = std::move(file);
+    }
+    QByteArray data = line.toUtf8();
+    data += '\n';
+    if (m_appendFile->write(data) != data.size() || !m_appendFile->flush()) {
+        m_lastError =
+            QStringLiteral("Cannot write \"%1\": %2").arg(m_fileName, m_appendFile->errorString());
+        m_appendFile.reset();
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
