@@ -1,7 +1,11 @@
 #include "window_factories.h"
 
 #include "gui/app/form_main.h"
+#include "gui/hosts/form_list.h"
 
 void RegisterWindowFactories() {
-    // The hosts view registers here: TFormMain::SetHostsViewFactory(...).
+    TFormMain::SetHostsViewFactory([](TFormMain& frame) -> QWidget* {
+        return new TFormList(frame.Timeout(), frame.DiscoveryTimeout(), frame.RefreshInterval(),
+                             &frame.OrvManager());
+    });
 }

@@ -1,6 +1,7 @@
 #include "gui/hosts/form_host_new_edit.h"
 
 #include "gui/app/message_box.h"
+#include "gui/controls/ph_ip_address.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,11 +39,8 @@ TFormHostNewEdit::TFormHostNewEdit(std::function<bool(const QString&)> hostExist
     setObjectName(QStringLiteral("TFormHostNewEdit"));
 
     auto* label1 = new QLabel(QStringLiteral("IP Address :"), this);
-    edtIP = new QLineEdit(this);
+    edtIP = new TphIPAddress(this);
     edtIP->setObjectName(QStringLiteral("edtIP"));
-    // Four fields of at most three digits; blanks read as 0.
-    edtIP->setInputMask(QStringLiteral("000.000.000.000;_"));
-    edtIP->setText(QStringLiteral("0.0.0.0"));
     auto* label3 = new QLabel(QStringLiteral("MAC Address :"), this);
     medtMac = new QLineEdit(this);
     medtMac->setObjectName(QStringLiteral("medtMac"));
@@ -105,17 +103,25 @@ void TFormHostNewEdit::SetMacText(const QString& text) {
     m_macText = text;
 }
 
+std::array<uint8_t, 4> TFormHostNewEdit::Fields() const {
+    const uint32_t value = edtIP->Value();
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+}
+
 QString TFormHostNewEdit::FieldsText() const {
-    return OctetsText(ParseOctets(edtIP->text()));
+    return OctetsText(Fields());
 }
 
 void TFormHostNewEdit::SetFieldsText(const QString& text) {
-    const std::array<uint8_t, 4> octets = ParseOctets(text);
-    edtIP->setText(OctetsText(octets));
+    const QStringList pieces = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i)
+        edtIP->FieldEdit(i)->setText(pieces.value(i));
 }
 
 void TFormHostNewEdit::showEvent(QShowEvent* event) {
-    edtIP->setText(OctetsText(m_octets));
+    for (int i = 0; i < 4; ++i)
+        edtIP->SetField(i, m_octets[static_cast<size_t>(i)]);
     medtMac->setText(m_macText);
     edtType->setText(ProductText);
     QDialog::showEvent(event);
@@ -138,7 +144,7 @@ bool TFormHostNewEdit::CheckAddress() {
 }
 
 void TFormHostNewEdit::StoreFields() {
-    m_octets = ParseOctets(edtIP->text());
+    m_octets = Fields();
     m_macText = medtMac->text();
     ProductText = edtType->text();
 }

@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TphIPAddress;
 
 class TFormHostNewEdit : public QDialog {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     // The dialog that is open now, nullptr when none (at most one exists at a time).
     static TFormHostNewEdit* Current();
 
-    QLineEdit* edtIP;
+    TphIPAddress* edtIP;
     QLineEdit* medtMac;
     QLineEdit* edtType;
     QPushButton* bbtnOk;
@@ -49,6 +50,7 @@ protected:
 
 private:
     bool CheckAddress();
+    std::array<uint8_t, 4> Fields() const;
     void StoreFields();
 
     std::function<bool(const QString&)> m_hostExists;
