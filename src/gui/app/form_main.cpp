@@ -6,6 +6,7 @@
 #include "gui/app/form_preferences.h"
 #include "gui/app/frame_child.h"
 #include "gui/app/message_box.h"
+#include "gui/traps/form_trap_info.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -300,7 +301,11 @@ void TFormMain::acDeviceListExecute() {
 }
 
 void TFormMain::acTrapViewExecute() {
-    // The trap view arrives with the trap window family.
+    if (m_trapView)
+        return;
+    auto* view = new TFormTrapInfo(*m_trapLog);
+    m_trapView = view;
+    AddChild(view);
 }
 
 void TFormMain::acPreferencesExecute() {

@@ -1,0 +1,128 @@
+#include "gui/traps/form_trap_info.h"
+
+#include "core/common/error.h"
+#include "core/traps/trap_log.h"
+#include "core/traps/trap_log_model.h"
+#include "gui/app/file_dialogs.h"
+#include "gui/app/message_box.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+const QString kLogFilter = QStringLiteral("*.log (*.log)");
+const QString kLogSuffix = QStringLiteral("log");
+
+// Adds the row picture to the first column.
+class TTrapRowIcons : public QIdentityProxyModel {
+public:
+    TTrapRowIcons(const QIcon& icon, QObject* parent) : QIdentityProxyModel(parent), m_icon(icon) {}
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DecorationRole && index.column() == 0)
+            return m_icon;
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QIcon m_icon;
+};
+
+} // namespace
+
+TFormTrapInfo::TFormTrapInfo(TTrapLog& log, QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Trap View"));
+    setObjectName(QStringLiteral("FormTrapInfo"));
+
+    m_model = new TTrapLogModel(&log, this);
+    auto* icons = new TTrapRowIcons(style()->standardIcon(QStyle::SP_MessageBoxInformation), this);
+    icons->setSourceModel(m_model);
+
+    lvTrapInfo = new QTreeView(this);
+    lvTrapInfo->setObjectName(QStringLiteral("lvTrapInfo"));
+    lvTrapInfo->setRootIsDecorated(false);
+    lvTrapInfo->setUniformRowHeights(true); // a long log stays cheap to show
+    lvTrapInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvTrapInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvTrapInfo->setModel(icons);
+    lvTrapInfo->header()->setSectionsClickable(true);
+    lvTrapInfo->header()->setResizeContentsPrecision(500);
+    setCentralWidget(lvTrapInfo);
+    // A header click sorts ascending by that column; the next trap restores log order.
+    connect(lvTrapInfo->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_model->sort(column, Qt::AscendingOrder); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TFormTrapInfo::SizeColumns);
+
+    acOpenTrap = new QAction(QStringLiteral("&Open"), this);
+    acOpenTrap->setObjectName(QStringLiteral("acOpenTrap"));
+    acOpenTrap->setStatusTip(QStringLiteral("Open Trap Log"));
+    acOpenTrap->setToolTip(QStringLiteral("Open Trap Log"));
+    acOpenTrap->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    acSaveTrap = new QAction(QStringLiteral("&Save As"), this);
+    acSaveTrap->setObjectName(QStringLiteral("acSaveTrap"));
+    acSaveTrap->setStatusTip(QStringLiteral("Save Trap Log"));
+    acSaveTrap->setToolTip(QStringLiteral("Save Trap Log"));
+    acSaveTrap->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(acOpenTrap, &QAction::triggered, this, &TFormTrapInfo::acOpenTrapExecute);
+    connect(acSaveTrap, &QAction::triggered, this, &TFormTrapInfo::acSaveTrapExecute);
+
+    auto* toolBar = new QToolBar(QStringLiteral("ToolBar1"), this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->addActions({acOpenTrap, acSaveTrap});
+    addToolBar(Qt::LeftToolBarArea, toolBar);
+
+    m_fileMenu = new QMenu(QStringLiteral("&File"), this);
+    m_fileMenu->addActions({acOpenTrap, acSaveTrap});
+    SizeColumns();
+}
+
+TFormTrapInfo::~TFormTrapInfo() = default;
+
+QList<QMenu*> TFormTrapInfo::MergedMenus() const {
+    return {m_fileMenu};
+}
+
+void TFormTrapInfo::SizeColumns() {
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        lvTrapInfo->resizeColumnToContents(column);
+}
+
+void TFormTrapInfo::ShowTrapLines(const QStringList& lines) {
+    m_model->ShowTrapLines(lines);
+}
+
+QStringList TFormTrapInfo::RowLines() const {
+    return m_model->RowLines();
+}
+
+void TFormTrapInfo::acOpenTrapExecute() {
+    const QString fileName = AskOpenFileName(this, kLogFilter, kLogSuffix);
+    if (fileName.isEmpty())
+        return;
+    try {
+        const QStringList lines = TTrapLog::ReadLines(fileName);
+        setWindowTitle(QFileInfo(fileName).absoluteFilePath());
+        ShowTrapLines(lines);
+    } catch (const EError& error) {
+        // Shown, and the program goes on: nothing is lost by a file that cannot be read.
+        ShowErrorBox(this, QStringLiteral("Error"), error.Message());
+    }
+}
+
+void TFormTrapInfo::acSaveTrapExecute() {
+    const QString fileName = AskSaveFileName(this, kLogFilter, kLogSuffix);
+    if (fileName.isEmpty())
+        return;
+    try {
+        TTrapLog::WriteLines(fileName, RowLines());
+        setWindowTitle(QFileInfo(fileName).absoluteFilePath());
+    } catch (const EError& error) {
+        ShowErrorBox(this, QStringLiteral("Error"), error.Message());
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The trap view: the trap log as a table (Time, Source, Event), refreshed as traps arrive,
+// with Open and Save As of log files and sorting by a column header click.
+
+#include "gui/app/frame_child.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+class QTreeView;
+class TTrapLog;
+class TTrapLogModel;
+
+class TFormTrapInfo : public QMainWindow, public TFrameChild {
+    Q_OBJECT
+public:
+    explicit TFormTrapInfo(TTrapLog& log, QWidget* parent = nullptr);
+    ~TFormTrapInfo() override;
+
+    QList<QMenu*> MergedMenus() const override;
+
+    // Shows these lines (an opened file) until the next trap brings the log back.
+    void ShowTrapLines(const QStringList& lines);
+    TTrapLogModel& Model() { return *m_model; }
+    // The rows as trap lines, in the order shown.
+    QStringList RowLines() const;
+
+    void acOpenTrapExecute();
+    void acSaveTrapExecute();
+
+    QTreeView* lvTrapInfo;
+    QAction* acOpenTrap;
+    QAction* acSaveTrap;
+
+private:
+    void SizeColumns();
+
+    TTrapLogModel* m_model;
+    QMenu* m_fileMenu;
+};
