@@ -99,7 +99,9 @@ bool SnmpdProcess::Start(int waitMs) {
 
         const QByteArray confPath = ConfigPath().toLocal8Bit();
         const QByteArray logPath = LogPath().toLocal8Bit();
-        const QByteArray persistent = "SNMP_PERSISTENT_DIR=" + m_dir->path().toLocal8Bit();
+        // Its own persistent directory: snmpd writes an snmpd.conf there when it stops.
+        const QByteArray persistent =
+            "SNMP_PERSISTENT_DIR=" + m_dir->filePath(QStringLiteral("persist")).toLocal8Bit();
         std::vector<QByteArray> envStore;
         for (char** e = environ; *e; ++e) {
             const QByteArray entry(*e);
