@@ -242,10 +242,10 @@ void TFleet::ServeBroadcast() {
         if (got <= 0)
             return;
         // Devices on a LAN do not answer a broadcast at the same instant: spread the answers
-        // (20 per millisecond) so that a large fleet does not overrun the asker's buffer.
+        // (10 per millisecond) so that a large fleet does not overrun the asker's buffer.
         for (size_t i = 0; i < m_devices.size(); ++i)
             Answer(static_cast<int>(i), buffer, static_cast<size_t>(got), from,
-                   static_cast<int>(i / 20));
+                   static_cast<int>(i / 10));
     }
 }
 

@@ -1,0 +1,233 @@
+// The fleet as a whole: discovery over the loopback broadcast, traps to snmptrapd, faults on
+// demand, the control channel, the command line and a fleet of a thousand devices.
+
+#include "net_snmp_tool.h"
+#include "support/devsim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+using namespace DevsimTest;
+using TestSupport::DevsimProcess;
+
+namespace {
+
+TSnmpMessage Request(int id, const QString& oid) {
+    TSnmpMessage m;
+    m.Community = "public";
+    m.RequestId = id;
+    m.Variables.push_back(TSnmpVariable::Null(oid));
+    return m;
+}
+
+} // namespace
+
+TEST(DevsimFleet, DiscoveryBroadcastIsAnsweredByEveryDeviceFromItsOwnAddress) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2,5:1,3:1,6:1,1:1:old")}))
+        << sim.ErrorText().toStdString();
+    std::map<QString, int> typeOf;
+    for (const auto& d : sim.Devices())
+        typeOf[d.Address] = d.ProductType;
+    const QString oldAp = sim.Devices().back().Address;
+
+    // Request 8881: the product-type variable.
+    const auto types =
+        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")), 600);
+    std::set<QString> from;
+    for (const Answer& a : types) {
+        EXPECT_TRUE(typeOf.count(a.From)) << a.From.toStdString();
+        EXPECT_TRUE(from.insert(a.From).second) << "two answers from " << a.From.toStdString();
+        EXPECT_EQ(a.Message.RequestId, 8881);
+        if (a.From == oldAp) {
+            EXPECT_EQ(a.Message.ErrorStatus, 2) << "the old model has no product-type variable";
+        } else {
+            EXPECT_EQ(a.Message.ErrorStatus, 0);
+            ASSERT_EQ(a.Message.Variables.size(), 1u);
+            EXPECT_EQ(a.Message.Variables[0].ValueText.toInt(), typeOf[a.From]);
+        }
+    }
+    EXPECT_EQ(from.size(), typeOf.size());
+
+    // Request 8882: the type-1 "Feature" variable; only type-1 devices answer without error.
+    const auto features =
+        Broadcast(sim.Port(), Request(8882, QStringLiteral("1.3.6.1.4.1.6923.1.1.17.0")), 600);
+    EXPECT_EQ(features.size(), typeOf.size());
+    for (const Answer& a : features)
+        EXPECT_EQ(a.Message.ErrorStatus, typeOf[a.From] == 1 ? 0 : 2) << a.From.toStdString();
+}
+
+TEST(DevsimFleet, TrapsOnDemandReachSnmptrapd) {
+    TrapReceiver traps;
+    ASSERT_TRUE(traps.Start()) << traps.ErrorText().toStdString();
+    DevsimProcess sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1,3:1"),
+                   QStringLiteral("--trap-to"), QStringLiteral("127.0.0.1:%1").arg(traps.Port())}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QString web = sim.Devices()[1].Address;
+    struct Case {
+        QString Command;
+        QString Expected; // agent|enterprise|generic|specific|variables
+    };
+    const std::vector<Case> cases = {
+        {"trap " + ap + " cold", ap + "|.1.3.6.1.4.1.6923.1|0|0|"},
+        {"trap " + web + " warm", web + "|.1.3.6.1.4.1.6923.3|1|0|"},
+        {"trap " + ap + " linkdown 3",
+         ap + "|.1.3.6.1.4.1.6923.1|2|0|.1.3.6.1.2.1.2.2.1.1.3 = INTEGER: 3"},
+        {"trap " + web + " linkup 2",
+         web + "|.1.3.6.1.4.1.6923.3|3|0|.1.3.6.1.2.1.2.2.1.1.2 = INTEGER: 2"},
+        {"trap " + ap + " specific 12", ap + "|.1.3.6.1.4.1.6923.1|6|.12|"},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(sim.Command(c.Command), QStringLiteral("ok")) << c.Command.toStdString();
+    const QStringList received = traps.WaitForTraps(static_cast<int>(cases.size()), 5000);
+    ASSERT_EQ(received.size(), static_cast<qsizetype>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(received[static_cast<qsizetype>(i)], cases[i].Expected);
+}
+
+TEST(DevsimFleet, PeriodicTrapsAreSentByEveryDevice) {
+    TrapReceiver traps;
+    ASSERT_TRUE(traps.Start()) << traps.ErrorText().toStdString();
+    DevsimProcess sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--fleet"), QStringLiteral("5:2"), QStringLiteral("--trap-every"),
+                   QStringLiteral("1"), QStringLiteral("--trap-to"),
+                   QStringLiteral("127.0.0.1:%1").arg(traps.Port())}))
+        << sim.ErrorText().toStdString();
+    const QStringList received = traps.WaitForTraps(2, 4000);
+    ASSERT_GE(received.size(), 2);
+    std::set<QString> agents;
+    for (const QString& t : received.mid(0, 2)) {
+        agents.insert(t.section(u'|', 0, 0));
+        EXPECT_EQ(t.section(u'|', 2, 2), QStringLiteral("2")) << "first period: link down";
+    }
+    EXPECT_EQ(agents.size(), 2u);
+}
+
+TEST(DevsimFleet, FaultsOnDemandAndBack) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("6:2")}))
+        << sim.ErrorText().toStdString();
+    const QString a = sim.Devices()[0].Address;
+    const QString b = sim.Devices()[1].Address;
+    const QString sysName = QStringLiteral("1.3.6.1.2.1.1.5.0");
+    auto answers = [&](const QString& address, int timeoutMs) {
+        return Exchange(address, sim.Port(), Request(1, sysName), timeoutMs).has_value();
+    };
+    struct Case {
+        QString Command;
+        bool AAnswersWithin200; // device a within 200 ms
+        bool AAnswersWithin900;
+    };
+    const std::vector<Case> cases = {
+        {"silent " + a, false, false},       {"normal " + a, true, true},
+        {"slow " + a + " 450", false, true}, {"lossy " + a + " 100", false, false},
+        {"lossy " + a + " 0", true, true},   {"silent all", false, false},
+        {"normal all", true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(sim.Command(c.Command), QStringLiteral("ok")) << c.Command.toStdString();
+        EXPECT_EQ(answers(a, 200), c.AAnswersWithin200) << c.Command.toStdString();
+        EXPECT_EQ(answers(a, 900), c.AAnswersWithin900) << c.Command.toStdString();
+        if (!c.Command.endsWith(QLatin1String(" all"))) {
+            EXPECT_TRUE(answers(b, 300))
+                << "the other device is not affected: " << c.Command.toStdString();
+        }
+    }
+}
+
+TEST(DevsimFleet, ControlChannelRefusesWhatItCannotDo) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QStringList refused = {
+        "silent 127.0.9.9",         // no such device
+        "slow " + ap + " soon",     // not a number
+        "lossy " + ap + " 101",     // not a percentage
+        "trap " + ap + " cold",     // no trap receiver configured
+        "trap " + ap + " linkdown", // interface missing
+        "get " + ap + " 1.3.6.1.9.9.9",
+        "get all 1.3.6.1.2.1.1.5.0",
+        "reboot " + ap,
+        "bogus",
+    };
+    for (const QString& command : refused)
+        EXPECT_TRUE(sim.Command(command).startsWith(QLatin1String("error ")))
+            << command.toStdString();
+    EXPECT_EQ(sim.Get(ap, QStringLiteral("1.3.6.1.2.1.17.1.1.0")),
+              QStringLiteral("0x") + QString(sim.Devices()[0].Mac).remove(u':'));
+    // Still serving after all that; "quit" ends it cleanly.
+    EXPECT_EQ(sim.Command(QStringLiteral("normal ") + ap), QStringLiteral("ok"));
+    EXPECT_EQ(sim.Command(QStringLiteral("quit")), QStringLiteral("ok"));
+    sim.Stop();
+    EXPECT_EQ(sim.ExitStatus(), 0);
+}
+
+TEST(DevsimFleet, CommandLineErrorsAreReported) {
+    const std::vector<QStringList> bad = {
+        {"--base", "10.0.0.1"},           // not loopback
+        {"--fleet", "7:1"},               // no such product type
+        {"--fleet", "5:1:old"},           // only access points come as the old model
+        {"--trap-to", "192.168.1.1:162"}, // traps stay on loopback
+        {"--features", "1"},              // TYPE:BITS
+        {"--port"},                       // value missing
+        {"--frobnicate", "1"},
+    };
+    for (const QStringList& args : bad) {
+        const ToolResult r = RunTool(DevsimProcess::Program(), args, 5000);
+        EXPECT_EQ(r.ExitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err.startsWith(QLatin1String("vantorel-devsim: "))) << r.Err.toStdString();
+    }
+    const ToolResult help = RunTool(DevsimProcess::Program(), {"--help"}, 5000);
+    EXPECT_EQ(help.ExitCode, 0);
+    for (const char* word : {"silent ADDR", "slow ADDR MS", "lossy ADDR PERCENT", "normal ADDR",
+                             "trap ADDR", "get ADDR OID", "quit", "--trap-to", "--features"})
+        EXPECT_TRUE(help.Out.contains(QLatin1String(word))) << word;
+}
+
+TEST(DevsimFleet, FleetFileGivesTheOptions) {
+    const QString path = QDir::tempPath() + QStringLiteral("/devsim-fleet-%1.txt").arg(getpid());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# two bridges and a client bridge\nfleet 5:2,3:1\nbase 127.0.2.1\n");
+    file.close();
+    DevsimProcess sim;
+    const bool started = sim.Start({QStringLiteral("--fleet-file"), path});
+    QFile::remove(path);
+    ASSERT_TRUE(started) << sim.ErrorText().toStdString();
+    ASSERT_EQ(sim.Devices().size(), 3u);
+    EXPECT_EQ(sim.Devices()[0].Address, QStringLiteral("127.0.2.1"));
+    EXPECT_EQ(sim.Devices()[2].ProductType, 3);
+}
+
+TEST(DevsimFleet, OneProcessServesAThousandDevices) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:400,5:300,3:200,6:100"),
+                           QStringLiteral("--base"), QStringLiteral("127.0.8.1")},
+                          30000))
+        << sim.ErrorText().toStdString();
+    ASSERT_EQ(sim.Devices().size(), 1000u);
+    // A sample across the fleet, the last device included.
+    for (size_t i : {size_t{0}, size_t{399}, size_t{400}, size_t{777}, size_t{999}}) {
+        const auto& d = sim.Devices()[i];
+        const ToolResult r =
+            Snmp(QStringLiteral("snmpget"), d.Address, sim.Port(), {"1.3.6.1.2.1.1.2.0"});
+        EXPECT_TRUE(r.Out.contains(QStringLiteral("1.3.6.1.4.1.6923.%1").arg(d.ProductType)))
+            << d.Address.toStdString() << r.Err.toStdString();
+    }
+    const auto answers =
+        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")), 1500);
+    std::set<QString> from;
+    for (const Answer& a : answers)
+        from.insert(a.From);
+    EXPECT_EQ(from.size(), 1000u);
+}
