@@ -83,7 +83,7 @@ bool TMibThread::Finish() {
     }
     std::unique_lock lock(m_mutex);
     while (!m_ended) {
-        if (m_pending) {
+        if (m_pending && !m_served) {
             lock.unlock();
             ServePending();
             lock.lock();
