@@ -22,6 +22,7 @@ constexpr int kStdinTag = -2;
 constexpr int kSignalTag = -3;
 constexpr int kBroadcastTag = -1;
 constexpr int kBatch = 64; // datagrams read per socket and wake-up, so no socket starves others
+constexpr size_t kMaxQueued = 200000; // delayed answers waiting at most
 
 sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
     sockaddr_in sa{};
@@ -205,9 +206,10 @@ void TFleet::Answer(int device, const char* data, size_t length, const sockaddr_
     const std::optional<QByteArray> reply = d.Handle(data, length, now, reset);
     if (reply) {
         const int delay = d.ReplyDelayMs() + extraDelayMs;
-        if (delay > 0)
+        // A flood of requests at a slow device must not queue answers without bound.
+        if (delay > 0 && m_timers.size() < kMaxQueued)
             AddTimer({now + delay, 0, TTimer::Reply, device, from, *reply});
-        else
+        else if (delay <= 0)
             sendto(m_sockets[static_cast<size_t>(device)], reply->constData(),
                    static_cast<size_t>(reply->size()), 0, reinterpret_cast<const sockaddr*>(&from),
                    sizeof from);

@@ -1,6 +1,7 @@
 // The fleet as a whole: discovery over the loopback broadcast, traps to snmptrapd, faults on
 // demand, the control channel, the command line and a fleet of a thousand devices.
 
+#include "core/snmp/snmp_codec.h"
 #include "net_snmp_tool.h"
 #include "support/devsim_process.h"
 
@@ -8,8 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <arpa/inet.h>
+#include <csignal>
 #include <map>
+#include <netinet/in.h>
+#include <poll.h>
 #include <set>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DevsimTest;
@@ -230,4 +237,83 @@ TEST(DevsimFleet, OneProcessServesAThousandDevices) {
     for (const Answer& a : answers)
         from.insert(a.From);
     EXPECT_EQ(from.size(), 1000u);
+}
+
+TEST(DevsimFleet, BadDatagramsAreDroppedAndTheDeviceKeepsServing) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QByteArray valid = SnmpCodec::Encode(Request(9, QStringLiteral("1.3.6.1.2.1.1.5.0")));
+    TSnmpMessage response = Request(10, QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    response.PduType = pduGetResponse;
+    TSnmpMessage trap;
+    trap.PduType = pduTrap;
+    trap.Community = "public";
+    trap.Enterprise = QStringLiteral("1.3.6.1.4.1.6923.1");
+    trap.AgentAddress = QStringLiteral("127.0.0.1");
+    // (Bytes after a complete message are ignored, as libsnmp's parser does: not listed here.)
+    const std::vector<QByteArray> bad = {
+        QByteArray(),
+        QByteArray("\x30", 1),
+        valid.left(valid.size() / 2),
+        QByteArray(1400, '\x30'),
+        SnmpCodec::Encode(response), // not a request
+        SnmpCodec::Encode(trap),
+    };
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(sim.Port());
+    inet_pton(AF_INET, ap.toLatin1().constData(), &to.sin_addr);
+    for (const QByteArray& datagram : bad)
+        sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "a bad datagram was answered";
+    close(fd);
+    const auto answer = Exchange(ap, sim.Port(), Request(11, QStringLiteral("1.3.6.1.2.1.1.5.0")));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Variables.at(0).ValueText, sim.Devices()[0].Name);
+}
+
+TEST(DevsimFleet, CommunitiesGuardReadsAndWrites) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("3:1"),
+                           QStringLiteral("--community"), QStringLiteral("look"),
+                           QStringLiteral("--write-community"), QStringLiteral("touch")}))
+        << sim.ErrorText().toStdString();
+    const QString web = sim.Devices()[0].Address;
+    const QString name = QStringLiteral("1.3.6.1.4.1.6923.3.1.6.0");
+    struct Case {
+        QString Tool;
+        QString Community;
+        bool Answered;
+    };
+    const std::vector<Case> cases = {
+        {"snmpget", "look", true},  {"snmpget", "touch", true}, {"snmpget", "public", false},
+        {"snmpset", "touch", true}, {"snmpset", "look", false},
+    };
+    for (const Case& c : cases) {
+        QStringList args{name};
+        if (c.Tool == QLatin1String("snmpset"))
+            args << QStringLiteral("s") << QStringLiteral("renamed");
+        const ToolResult r = Snmp(c.Tool, web, sim.Port(), args, c.Community);
+        EXPECT_EQ(r.ExitCode == 0, c.Answered)
+            << c.Tool.toStdString() << " " << c.Community.toStdString() << ": "
+            << r.Err.toStdString();
+    }
+    EXPECT_EQ(sim.Get(web, name), QStringLiteral("renamed"));
+}
+
+TEST(DevsimFleet, SigtermEndsTheSimulatorCleanly) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("5:1")}))
+        << sim.ErrorText().toStdString();
+    const pid_t pid = sim.Pid();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        usleep(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

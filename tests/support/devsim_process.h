@@ -46,6 +46,7 @@ public:
     // "quit", then SIGTERM, then SIGKILL; also done by the destructor.
     void Stop();
     bool IsRunning() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The simulator's exit status after Stop() (-1 when it had to be killed).
     int ExitStatus() const { return m_exitStatus; }
 
