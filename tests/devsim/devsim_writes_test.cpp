@@ -114,6 +114,11 @@ TEST(DevsimWrites, MacAccessRowsAreCreatedByWritesAndCountFollowsThem) {
     const QString ap = sim.Devices()[0].Address;
     const QString count = kAp + "1.14.0";
     ASSERT_EQ(sim.Get(ap, count), QStringLiteral("2"));
+    // A refused request creates no row either.
+    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
+                          {kAp + "1.15.1.2.3", "x", "0a0b0c0d0e0f", kAp + "4.1.1.20.0", "i", "0"})),
+              QStringLiteral("badValue"));
+    EXPECT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     // The station writes rows in groups of five: rows 1..5 in one request creates 3, 4 and 5.
     QStringList rows;
     for (int k = 1; k <= 5; ++k)
