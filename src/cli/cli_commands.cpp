@@ -7,10 +7,8 @@
 const std::vector<TCliCommand>& CliCommands() {
     // The command table: one line per command.
     static const std::vector<TCliCommand> commands = {
-        GetCommand(),
-        SetCommand(),
-        WalkCommand(),
-        TableCommand(),
+        GetCommand(),   SetCommand(),      WalkCommand(),
+        TableCommand(), DiscoverCommand(), TrapsCommand(),
     };
     return commands;
 }

@@ -2,10 +2,11 @@
 
 #include "core/snmp/snmp_codec.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <arpa/inet.h>
 
 namespace Cli {
 
@@ -71,10 +72,10 @@ QString RawDisplay(const TMib& mib) {
 QString HostArgument(const QString& text) {
     if (text == u"localhost")
         return text;
-    const QHostAddress address(text);
-    if (address.protocol() != QAbstractSocket::IPv4Protocol || text.count(u'.') != 3)
+    in_addr address{};
+    if (inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
         throw ECliUsage(QStringLiteral("\"%1\" is not a dotted IPv4 address").arg(text));
-    return address.toString();
+    return text;
 }
 
 TMib VariableArgument(const QString& text) {

@@ -2,12 +2,14 @@
 
 #include "cli/cli_commands.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // No QCoreApplication: nothing here needs an event loop, and scripts call the tool often.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return RunCli(app.arguments().mid(1), out, err);
+    return RunCli(arguments, out, err);
 }

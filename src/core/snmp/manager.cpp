@@ -147,7 +147,8 @@ void TManager::Send() {
     const int32_t requestId = message.RequestId;
     QElapsedTimer clock;
     clock.start();
-    QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
+    // One receive buffer per thread: a fresh 64 KiB per request costs more than the request.
+    static thread_local QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
     for (;;) {
         const qint64 left = Timeout - clock.elapsed();
         if (left <= 0)

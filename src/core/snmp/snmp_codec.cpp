@@ -16,7 +16,8 @@
 namespace {
 
 constexpr int kMaxOidArcs = 128;
-constexpr size_t kBuildBufferSize = 65536;
+// Most requests fit; the library grows the buffer (realloc) for bigger ones.
+constexpr size_t kBuildBufferSize = 2048;
 
 bool ParseOid(const QString& text, oid* arcs, size_t* count) {
     QStringView view(text);
@@ -62,12 +63,18 @@ using PduPtr = std::unique_ptr<netsnmp_pdu, PduDeleter>;
 
 int WireCommand(int pduType) {
     switch (pduType) {
-    case pduGetRequest: return SNMP_MSG_GET;
-    case pduGetNextRequest: return SNMP_MSG_GETNEXT;
-    case pduGetResponse: return SNMP_MSG_RESPONSE;
-    case pduSetRequest: return SNMP_MSG_SET;
-    case pduTrap: return SNMP_MSG_TRAP;
-    default: throw ESnmpError(QStringLiteral("Unsupported PDU type %1").arg(pduType));
+    case pduGetRequest:
+        return SNMP_MSG_GET;
+    case pduGetNextRequest:
+        return SNMP_MSG_GETNEXT;
+    case pduGetResponse:
+        return SNMP_MSG_RESPONSE;
+    case pduSetRequest:
+        return SNMP_MSG_SET;
+    case pduTrap:
+        return SNMP_MSG_TRAP;
+    default:
+        throw ESnmpError(QStringLiteral("Unsupported PDU type %1").arg(pduType));
     }
 }
 
@@ -104,17 +111,17 @@ void AddVariable(netsnmp_pdu* pdu, const TSnmpVariable& v) {
         break;
     }
     case snmpOctetString: {
-        const QByteArray bytes =
-            v.ValueBytes.isNull() ? v.ValueText.toLatin1() : v.ValueBytes;
-        added = snmp_pdu_add_variable(pdu, name, nameLength, ASN_OCTET_STR,
-                                      bytes.constData(), static_cast<size_t>(bytes.size()));
+        const QByteArray bytes = v.ValueBytes.isNull() ? v.ValueText.toLatin1() : v.ValueBytes;
+        added = snmp_pdu_add_variable(pdu, name, nameLength, ASN_OCTET_STR, bytes.constData(),
+                                      static_cast<size_t>(bytes.size()));
         break;
     }
     case snmpObjectId: {
         oid value[kMaxOidArcs];
         size_t valueLength = 0;
         if (!ParseOid(v.ValueText.trimmed(), value, &valueLength))
-            throw ESnmpError(QStringLiteral("Invalid OBJECT IDENTIFIER value \"%1\"").arg(v.ValueText));
+            throw ESnmpError(
+                QStringLiteral("Invalid OBJECT IDENTIFIER value \"%1\"").arg(v.ValueText));
         added = snmp_pdu_add_variable(pdu, name, nameLength, ASN_OBJECT_ID, value,
                                       valueLength * sizeof(oid));
         break;
@@ -130,7 +137,8 @@ void AddVariable(netsnmp_pdu* pdu, const TSnmpVariable& v) {
             for (int i = 0; i < 4; ++i) {
                 const uint byte = parts[i].toUInt(&ok);
                 if (!ok || byte > 255)
-                    throw ESnmpError(QStringLiteral("Invalid IpAddress value \"%1\"").arg(v.ValueText));
+                    throw ESnmpError(
+                        QStringLiteral("Invalid IpAddress value \"%1\"").arg(v.ValueText));
                 address[i] = static_cast<unsigned char>(byte);
             }
         }
@@ -311,12 +319,23 @@ bool Decode(const char* data, std::size_t length, TSnmpMessage& out) {
 
     out = TSnmpMessage{};
     switch (pdu->command) {
-    case SNMP_MSG_GET: out.PduType = pduGetRequest; break;
-    case SNMP_MSG_GETNEXT: out.PduType = pduGetNextRequest; break;
-    case SNMP_MSG_RESPONSE: out.PduType = pduGetResponse; break;
-    case SNMP_MSG_SET: out.PduType = pduSetRequest; break;
-    case SNMP_MSG_TRAP: out.PduType = pduTrap; break;
-    default: return false;
+    case SNMP_MSG_GET:
+        out.PduType = pduGetRequest;
+        break;
+    case SNMP_MSG_GETNEXT:
+        out.PduType = pduGetNextRequest;
+        break;
+    case SNMP_MSG_RESPONSE:
+        out.PduType = pduGetResponse;
+        break;
+    case SNMP_MSG_SET:
+        out.PduType = pduSetRequest;
+        break;
+    case SNMP_MSG_TRAP:
+        out.PduType = pduTrap;
+        break;
+    default:
+        return false;
     }
     out.RequestId = static_cast<int32_t>(pdu->reqid);
     out.ErrorStatus = static_cast<int>(pdu->errstat);
@@ -325,13 +344,16 @@ bool Decode(const char* data, std::size_t length, TSnmpMessage& out) {
         out.Community = QByteArray(reinterpret_cast<const char*>(pdu->community),
                                    static_cast<qsizetype>(pdu->community_len));
     if (out.PduType == pduTrap) {
-        out.Enterprise = pdu->enterprise ? OidText(pdu->enterprise, pdu->enterprise_length) : QString();
+        out.Enterprise =
+            pdu->enterprise ? OidText(pdu->enterprise, pdu->enterprise_length) : QString();
         out.GenericTrap = static_cast<int>(pdu->trap_type);
         out.SpecificTrap = static_cast<int>(pdu->specific_type);
         out.TimeStamp = static_cast<uint32_t>(pdu->time);
         out.AgentAddress = QStringLiteral("%1.%2.%3.%4")
-                               .arg(pdu->agent_addr[0]).arg(pdu->agent_addr[1])
-                               .arg(pdu->agent_addr[2]).arg(pdu->agent_addr[3]);
+                               .arg(pdu->agent_addr[0])
+                               .arg(pdu->agent_addr[1])
+                               .arg(pdu->agent_addr[2])
+                               .arg(pdu->agent_addr[3]);
     }
     for (netsnmp_variable_list* var = pdu->variables; var; var = var->next_variable)
         out.Variables.push_back(FromWire(var));

@@ -25,6 +25,9 @@ TEST(SnmpCodec, RoundTripsEveryVariableType) {
         {TSnmpVariable::Text("1.3.6.1.2.1.2.2.1.10.1", snmpCounter, "4294967295"), "4294967295"},
         {TSnmpVariable::Text("1.3.6.1.2.1.2.2.1.5.1", snmpGauge, "100000000"), "100000000"},
         {TSnmpVariable::Text("1.3.6.1.2.1.1.3.0", snmpTimeTicks, "12345"), "12345"},
+        // Larger than the first encoding buffer: the buffer must grow.
+        {TSnmpVariable::Text("1.3.6.1.2.1.1.1.0", snmpOctetString, QString(9000, u'x')),
+         QString(9000, u'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.Oid.toStdString() + " type " + std::to_string(c.in.VarType));

@@ -1,0 +1,92 @@
+// vantorel-cli discover: the station's auto discovery from the command line.
+
+#include "cli/cli_commands.h"
+
+#include "core/snmp/mib.h"
+#include "core/snmp/orv_manager.h"
+#include "core/snmp/snmp_options.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+
+// Binds the trap port of --trap-port (default: the trap port setting). Throws EError with
+// the listener's own message when the port cannot be bound. Shared with the traps command.
+void OpenTrapListener(TOrvManager& manager, const TCliContext& context) {
+    TSnmpOptions options = SnmpOptions();
+    options.TrapPort = static_cast<quint16>(
+        context.Options.IntValue(QStringLiteral("trap-port"), options.TrapPort, 1, 65535));
+    SetSnmpOptions(options);
+    QString failure;
+    manager.OnMessage = [&failure](const QString& text, const QString&) { failure = text; };
+    if (!manager.OpenTrapPort())
+        throw EError(failure);
+}
+
+namespace {
+
+quint32 SortKey(const QString& address) {
+    quint32 key = 0;
+    for (const QString& part : address.split(QLatin1Char('.')))
+        key = (key << 8) | (part.toUInt() & 0xFF);
+    return key;
+}
+
+} // namespace
+
+TCliCommand DiscoverCommand() {
+    TCliCommand command;
+    command.Name = QStringLiteral("discover");
+    command.Synopsis = QString();
+    command.Description = QStringLiteral(
+        "Sends the two discovery requests from the trap port to --target (an address, a "
+        "broadcast address or a CIDR range swept host by host) and prints, after --wait ms, "
+        "ADDRESS<TAB>product type<TAB>product name for each agent that answered.");
+    command.ValueOptions = {QStringLiteral("target"), QStringLiteral("wait"),
+                            QStringLiteral("trap-port")};
+    command.Run = [](TCliContext& context) {
+        if (!context.Args.isEmpty())
+            throw ECliUsage(QStringLiteral("unexpected argument \"%1\"").arg(context.Args[0]));
+        const int wait = context.Options.IntValue(QStringLiteral("wait"), 3000, 0, 600000);
+        if (context.Options.Has(QStringLiteral("target"))) {
+            const QString target = context.Options.Value(QStringLiteral("target"));
+            QString error;
+            if (TOrvManager::DiscoveryAddresses(target, &error).isEmpty())
+                throw ECliUsage(error);
+            TSnmpOptions options = SnmpOptions();
+            options.DiscoveryTarget = target;
+            SetSnmpOptions(options);
+        }
+
+        TOrvManager manager;
+        OpenTrapListener(manager, context);
+        // Each address once, with the product type its answers name (a type-1 device may
+        // name it only through the feature request).
+        std::map<quint32, std::pair<QString, int>> agents;
+        manager.OnDiscoveryResponse = [&agents](const TORVResponse& response) {
+            auto& entry = agents[SortKey(response.Agent)];
+            entry.first = response.Agent;
+            if (entry.second == 0)
+                entry.second = response.ProductType;
+        };
+        QString failure;
+        manager.OnMessage = [&failure](const QString& text, const QString&) { failure = text; };
+        manager.Discover();
+        if (!failure.isEmpty())
+            throw EError(failure);
+
+        QEventLoop loop;
+        QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+        loop.exec();
+        manager.ProcessQueued(); // what arrived in the last moment
+
+        for (const auto& [key, agent] : agents) {
+            context.Out << agent.first << '\t' << agent.second << '\t'
+                        << ProductTypeName(static_cast<uint8_t>(agent.second)) << '\n';
+        }
+        context.Out.flush();
+        return int(exitOk);
+    };
+    return command;
+}

@@ -1,0 +1,40 @@
+// vantorel-cli traps: the station's trap listener from the command line.
+
+#include "cli/cli_commands.h"
+
+#include "core/snmp/orv_manager.h"
+
+#include <QEventLoop>
+
+// Binds the trap port of --trap-port (shared with the discover command).
+void OpenTrapListener(TOrvManager& manager, const TCliContext& context);
+
+TCliCommand TrapsCommand() {
+    TCliCommand command;
+    command.Name = QStringLiteral("traps");
+    command.Synopsis = QString();
+    command.Description = QStringLiteral(
+        "Listens at the trap port and prints each accepted trap as its trap-log line as it "
+        "arrives; ends after --count traps when given.");
+    command.ValueOptions = {QStringLiteral("count"), QStringLiteral("trap-port")};
+    command.Run = [](TCliContext& context) {
+        if (!context.Args.isEmpty())
+            throw ECliUsage(QStringLiteral("unexpected argument \"%1\"").arg(context.Args[0]));
+        const int count = context.Options.IntValue(QStringLiteral("count"), 0, 1, 1 << 30);
+        TOrvManager manager;
+        OpenTrapListener(manager, context);
+        QEventLoop loop;
+        int received = 0;
+        manager.OnTrapLine = [&](const QString& line) {
+            if (count > 0 && received >= count)
+                return;
+            context.Out << line << '\n';
+            context.Out.flush();
+            if (++received == count)
+                loop.quit();
+        };
+        loop.exec();
+        return int(exitOk);
+    };
+    return command;
+}
