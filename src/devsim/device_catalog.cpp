@@ -239,10 +239,10 @@ void TSeeder::Tables() {
                         {4, RwText(QString(), 32)}};
         macs.MaxRows = 256;
         macs.CountOid = DevOid(QStringLiteral("1.14.0"));
-        m_mib.AddTable(macs, 2);
+        const size_t table = m_mib.AddTable(macs, 2);
         for (uint32_t row = 1; row <= 2; ++row) {
-            m_mib.Row(0, 2, row)->Bytes = PeerMac(m_id.Mac, 0x10, static_cast<uint8_t>(row));
-            m_mib.Row(0, 4, row)->Bytes = QStringLiteral("station %1").arg(row).toLatin1();
+            m_mib.Row(table, 2, row)->Bytes = PeerMac(m_id.Mac, 0x10, static_cast<uint8_t>(row));
+            m_mib.Row(table, 4, row)->Bytes = QStringLiteral("station %1").arg(row).toLatin1();
         }
     }
 
@@ -312,8 +312,8 @@ void TSeeder::TypeSpecific() {
         clients.Entry = DevOid(QStringLiteral("5.4.1"));
         clients.Columns = {{2, RwOctets(QByteArray(6, '\0'), 6, 6)}};
         clients.MaxRows = 64;
-        m_mib.AddTable(clients, 1);
-        m_mib.Row(0, 2, 1)->Bytes = PeerMac(m_id.Mac, 0x40, 1);
+        const size_t table = m_mib.AddTable(clients, 1);
+        m_mib.Row(table, 2, 1)->Bytes = PeerMac(m_id.Mac, 0x40, 1);
     }
     if (m_id.ProductType == 5) {
         Full("1.3.6.1.4.1.6923.5.8.1", RwInt(0, 0, 3));

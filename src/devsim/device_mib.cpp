@@ -7,10 +7,12 @@ void TDeviceMib::Clear() {
     m_tables.clear();
 }
 
-void TDeviceMib::AddTable(const TSimTable& table, uint32_t initialRows) {
+size_t TDeviceMib::AddTable(const TSimTable& table, uint32_t initialRows) {
     m_tables.push_back(table);
+    const size_t index = m_tables.size() - 1;
     for (uint32_t row = 1; row <= initialRows; ++row)
-        AddRow(m_tables.size() - 1, row);
+        AddRow(index, row);
+    return index;
 }
 
 void TDeviceMib::AddRow(size_t table, uint32_t index) {

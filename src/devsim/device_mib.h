@@ -28,7 +28,8 @@ public:
 
     void Clear();
     void Add(const TSimOid& oid, const TSimVariable& variable) { m_store[oid] = variable; }
-    void AddTable(const TSimTable& table, uint32_t initialRows);
+    // Returns the table's index for AddRow and Row.
+    size_t AddTable(const TSimTable& table, uint32_t initialRows);
     // Adds one row to a table added before (all columns with the new-row values).
     void AddRow(size_t table, uint32_t index);
     TSimVariable* Row(size_t table, uint32_t column, uint32_t index);

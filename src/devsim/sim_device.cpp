@@ -38,6 +38,21 @@ void TSimDevice::SetNormal() {
     m_lossPercent = 0;
 }
 
+void TSimDevice::SetSilent() {
+    SetNormal();
+    m_silent = true;
+}
+
+void TSimDevice::SetSlow(int ms) {
+    SetNormal();
+    m_slowMs = ms;
+}
+
+void TSimDevice::SetLossy(int percent) {
+    SetNormal();
+    m_lossPercent = percent;
+}
+
 bool TSimDevice::DropsRequest(int64_t nowMs) {
     if (m_silent || IsResetting(nowMs))
         return true;

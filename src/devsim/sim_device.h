@@ -34,9 +34,9 @@ public:
 
     // Faults, set from the control channel.
     void SetNormal();
-    void SetSilent() { SetNormal(), m_silent = true; }
-    void SetSlow(int ms) { SetNormal(), m_slowMs = ms; }
-    void SetLossy(int percent) { SetNormal(), m_lossPercent = percent; }
+    void SetSilent();
+    void SetSlow(int ms);
+    void SetLossy(int percent);
     // True when this request is to be dropped (silent, resetting or lost).
     bool DropsRequest(int64_t nowMs);
     int ReplyDelayMs() const { return m_slowMs; }

@@ -1,0 +1,123 @@
+#include "devsim/fleet.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+// The control channel: one command per line on standard input, one answer line each.
+
+std::vector<int> TFleet::Targets(const QString& address, bool allowAll) const {
+    std::vector<int> targets;
+    if (allowAll && address == QLatin1String("all")) {
+        for (size_t i = 0; i < m_devices.size(); ++i)
+            targets.push_back(static_cast<int>(i));
+        return targets;
+    }
+    uint32_t a = 0;
+    if (ParseAddress(address, a))
+        if (const auto it = m_byAddress.find(a); it != m_byAddress.end())
+            targets.push_back(it->second);
+    return targets;
+}
+
+QString TFleet::Execute(const QString& line) {
+    const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("error empty command");
+    const QString command = words[0];
+    if (command == QLatin1String("quit")) {
+        m_quit = true;
+        return QStringLiteral("ok");
+    }
+    if (words.size() < 2)
+        return QStringLiteral("error unknown command or missing address: %1").arg(line.trimmed());
+    const std::vector<int> targets = Targets(words[1], command != QLatin1String("get"));
+    if (targets.empty())
+        return QStringLiteral("error no device at %1").arg(words[1]);
+
+    auto number = [&](int position, int lo, int hi, int& value) {
+        bool ok = false;
+        value = position < words.size() ? words[position].toInt(&ok) : 0;
+        return ok && value >= lo && value <= hi;
+    };
+    int value = 0;
+    if (command == QLatin1String("silent") && words.size() == 2) {
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetSilent();
+    } else if (command == QLatin1String("normal") && words.size() == 2) {
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetNormal();
+    } else if (command == QLatin1String("slow") && words.size() == 3) {
+        if (!number(2, 0, 600000, value))
+            return QStringLiteral("error slow needs a delay in milliseconds (0..600000)");
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetSlow(value);
+    } else if (command == QLatin1String("lossy") && words.size() == 3) {
+        if (!number(2, 0, 100, value))
+            return QStringLiteral("error lossy needs a percentage (0..100)");
+        for (int t : targets)
+            m_devices[static_cast<size_t>(t)]->SetLossy(value);
+    } else if (command == QLatin1String("trap") && words.size() >= 3) {
+        const QString kind = words[2].toLower();
+        TTrapKind trap;
+        if (kind == QLatin1String("cold") && words.size() == 3)
+            trap = TTrapKind::ColdStart;
+        else if (kind == QLatin1String("warm") && words.size() == 3)
+            trap = TTrapKind::WarmStart;
+        else if (kind == QLatin1String("linkdown") && words.size() == 4 &&
+                 number(3, 1, 65535, value))
+            trap = TTrapKind::LinkDown;
+        else if (kind == QLatin1String("linkup") && words.size() == 4 && number(3, 1, 65535, value))
+            trap = TTrapKind::LinkUp;
+        else if (kind == QLatin1String("specific") && words.size() == 4 &&
+                 number(3, 0, INT32_MAX, value))
+            trap = TTrapKind::Specific;
+        else
+            return QStringLiteral(
+                "error trap needs cold, warm, linkdown IF, linkup IF or specific N");
+        for (int t : targets)
+            if (QString error = SendTrap(t, trap, value); !error.isEmpty())
+                return QStringLiteral("error ") + error;
+    } else if (command == QLatin1String("get") && words.size() == 3) {
+        const std::optional<QString> text =
+            m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
+        if (!text)
+            return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
+        return QStringLiteral("ok ") + *text;
+    } else {
+        return QStringLiteral("error unknown command or wrong arguments: %1").arg(line.trimmed());
+    }
+    return QStringLiteral("ok");
+}
+
+void TFleet::ReadControl() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            // End of input: no more commands, but the fleet keeps serving.
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
+            m_stdinOpen = false;
+            break;
+        }
+        if (got < 0)
+            break;
+        m_stdinBuffer.append(buffer, got);
+        if (m_stdinBuffer.size() > 1 << 20)
+            m_stdinBuffer.clear(); // a runaway line: drop it rather than grow without bound
+    }
+    qsizetype end;
+    while ((end = m_stdinBuffer.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_stdinBuffer.left(end)).trimmed();
+        m_stdinBuffer.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        const QString reply = Execute(line);
+        std::fputs(reply.toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (m_quit)
+            return;
+    }
+}
