@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kMaxDatagram = 65536;
+// Sends of one waited read within its Timeout (the first and two repeats).
+constexpr int kReadSends = 3;
 
 bool ParseIpv4(const QString& text, in_addr* out) {
     const QByteArray latin = text.trimmed().toLatin1();
@@ -110,6 +113,9 @@ void TManager::SendDatagram(const QByteArray& datagram) {
     to.sin_family = AF_INET;
     to.sin_port = htons(AgentPort);
     to.sin_addr = address;
+    // A send buffer that stays full for a second is a failure, not a reason to hang.
+    constexpr int kBusyRetries = 10;
+    int busy = 0;
     for (;;) {
         const ssize_t sent =
             ::sendto(m_socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
@@ -118,7 +124,7 @@ void TManager::SendDatagram(const QByteArray& datagram) {
             return;
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && ++busy <= kBusyRetries) {
             pollfd p{m_socket, POLLOUT, 0};
             ::poll(&p, 1, 100);
             continue;
@@ -145,20 +151,37 @@ void TManager::Send() {
     in_addr expected{};
     ParseIpv4(AgentName, &expected);
     const int32_t requestId = message.RequestId;
+    // A lost datagram should not cost the whole wait: reads, harmless to repeat, go out again
+    // with the same request id at even steps within Timeout. Writes go out once.
+    const int sends = message.PduType == pduSetRequest ? 1 : kReadSends;
+    const qint64 step = Timeout / sends;
+    int sent = 1;
     QElapsedTimer clock;
     clock.start();
     // One receive buffer per thread: a fresh 64 KiB per request costs more than the request.
     static thread_local QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
     for (;;) {
-        const qint64 left = Timeout - clock.elapsed();
+        const qint64 elapsed = clock.elapsed();
+        const qint64 left = Timeout - elapsed;
         if (left <= 0)
             break;
+        qint64 wait = left;
+        if (sent < sends) {
+            wait = std::min(wait, sent * step - elapsed);
+            if (wait <= 0) {
+                SendDatagram(datagram);
+                ++sent;
+                continue;
+            }
+        }
         pollfd p{m_socket, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        const int ready = ::poll(&p, 1, static_cast<int>(wait));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0)
             break;
+        if (ready == 0)
+            continue;
         for (;;) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;

@@ -7,7 +7,10 @@
 #include "support/snmpd_fixture.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
 
 using TestSupport::FakeAgent;
 using TestSupport::FakeReply;
@@ -225,4 +228,103 @@ TEST(SnmpEngine, BadAgentAddressRaises) {
     Aim(engine, "not an address", 161, 200);
     engine.CurrentMessage() = Get("1.3.6.1.2.1.1.3.0");
     EXPECT_THROW(engine.Send(), ESnmpError);
+}
+
+TEST(SnmpEngine, LostReadIsSentAgainWithinTheTimeout) {
+    // The agent drops the first datagram of every request id and answers the next.
+    FakeAgent agent([seen = std::make_shared<std::set<int32_t>>()](const TSnmpMessage& request) {
+        if (seen->insert(request.RequestId).second)
+            return std::vector<FakeReply>{};
+        return std::vector<FakeReply>{FakeReply{FakeAgent::ResponseTo(request), {}, 0, false, {}}};
+    });
+    TManager engine;
+    engine.Open(0);
+    Aim(engine, agent.Address(), agent.Port(), 900);
+    engine.CurrentMessage() = Get("1.3.6.1.2.1.1.3.0");
+    QElapsedTimer clock;
+    clock.start();
+    engine.Send();
+    EXPECT_LT(clock.elapsed(), 900);
+    const std::vector<TSnmpMessage> received = agent.Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].RequestId, received[1].RequestId);
+}
+
+TEST(SnmpEngine, RepeatsOnlyReadsAndOnlyWithinTheTimeout) {
+    struct Case {
+        int pduType;
+        size_t sends;
+    };
+    const Case cases[] = {{pduGetRequest, 3}, {pduGetNextRequest, 3}, {pduSetRequest, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pduType);
+        FakeAgent silent(FakeAgent::Silent());
+        TManager engine;
+        engine.Open(0);
+        Aim(engine, silent.Address(), silent.Port(), 600);
+        engine.CurrentMessage() = Get("1.3.6.1.2.1.1.3.0");
+        engine.CurrentMessage().PduType = c.pduType;
+        if (c.pduType == pduSetRequest)
+            engine.CurrentMessage().Variables[0] =
+                TSnmpVariable::Text("1.3.6.1.2.1.1.3.0", snmpInteger, "1");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(engine.Send(), ESnmpError);
+        const qint64 waited = clock.elapsed();
+        EXPECT_GE(waited, 590);
+        silent.WaitForRequests(c.sends + 1, 100); // nothing more may come
+        const std::vector<TSnmpMessage> received = silent.Received();
+        EXPECT_EQ(received.size(), c.sends);
+        for (const TSnmpMessage& m : received)
+            EXPECT_EQ(m.RequestId, received.front().RequestId);
+    }
+}
+
+// Net-SNMP's own tools as the peer: our encoding must satisfy snmpget, and messages of other
+// SNMP versions must be refused by our decoding without harm.
+TEST(SnmpEngine, InteroperatesWithNetSnmpTools) {
+    struct Case {
+        QStringList version;
+        bool understood;
+    };
+    const Case cases[] = {
+        {{"-v1"}, true},
+        {{"-v2c"}, false},
+        {{"-v3", "-l", "noAuthNoPriv", "-u", "tester"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.join(' ').toStdString());
+        FakeAgent agent([](const TSnmpMessage& request) {
+            FakeReply reply{FakeAgent::ResponseTo(request), {}, 0, false, {}};
+            reply.Message.Variables[0] =
+                TSnmpVariable::Text(request.Variables[0].Oid, snmpOctetString, "lab AP");
+            return std::vector<FakeReply>{reply};
+        });
+        QProcess tool;
+        tool.start("snmpget", QStringList(c.version)
+                                  << "-c"
+                                  << "public"
+                                  << "-t"
+                                  << "0.3"
+                                  << "-r"
+                                  << "0"
+                                  << "-On"
+                                  << "-m"
+                                  << ""
+                                  << "-M"
+                                  << "/nonexistent"
+                                  << QStringLiteral("127.0.0.1:%1").arg(agent.Port())
+                                  << "1.3.6.1.2.1.1.5.0");
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+        if (c.understood) {
+            EXPECT_EQ(tool.exitCode(), 0);
+            EXPECT_EQ(out.trimmed(), ".1.3.6.1.2.1.1.5.0 = STRING: \"lab AP\"");
+            EXPECT_EQ(agent.MalformedCount(), 0);
+        } else {
+            EXPECT_NE(tool.exitCode(), 0);
+            EXPECT_TRUE(agent.Received().empty());
+            EXPECT_GE(agent.MalformedCount(), 1);
+        }
+    }
 }
