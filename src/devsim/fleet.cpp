@@ -126,8 +126,12 @@ QString TFleet::Open() {
             id.Address = m_options.Base + static_cast<uint32_t>(number - 1);
             id.ProductType = group.ProductType;
             const auto features = m_options.Features.find(group.ProductType);
-            id.Features = features != m_options.Features.end() ? features->second
-                                                               : DefaultFeatures(group.ProductType);
+            if (group.Features >= 0)
+                id.Features = static_cast<uint32_t>(group.Features);
+            else if (features != m_options.Features.end())
+                id.Features = features->second;
+            else
+                id.Features = DefaultFeatures(group.ProductType);
             id.OldModel = group.OldModel;
             id.Mac = DeviceMac(id.Address);
             id.Name = DeviceName(group.ProductType, number);

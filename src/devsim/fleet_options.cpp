@@ -27,14 +27,21 @@ QString ParseFleet(const QString& text, std::vector<TFleetGroup>& groups) {
     for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringList parts = item.trimmed().split(u':');
         qint64 type = 0, count = 0;
-        if (parts.size() < 2 || parts.size() > 3 || !ParseNumber(parts[0], 1, 6, type) ||
+        if (parts.size() < 2 || parts.size() > 4 || !ParseNumber(parts[0], 1, 6, type) ||
             !ParseNumber(parts[1], 1, kMaxDevices, count))
             return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT, type 1..6)").arg(item);
-        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false};
-        if (parts.size() == 3) {
-            if (parts[2] != QLatin1String("old") || type != 1)
-                return QStringLiteral("invalid fleet group \"%1\" (only 1:COUNT:old)").arg(item);
-            group.OldModel = true;
+        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false, -1};
+        // Further fields: "old" (type 1 only) and the group's feature bits, in either order.
+        for (qsizetype i = 2; i < parts.size(); ++i) {
+            qint64 bits = 0;
+            if (parts[i] == QLatin1String("old") && type == 1 && !group.OldModel)
+                group.OldModel = true;
+            else if (group.Features < 0 && ParseNumber(parts[i], 0, 0xFFFF, bits))
+                group.Features = bits;
+            else
+                return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT[:BITS][:old], "
+                                      "old only for type 1)")
+                    .arg(item);
         }
         groups.push_back(group);
     }
@@ -162,7 +169,7 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
         }
     }
     if (o.Groups.empty())
-        o.Groups = {{1, 3, false}, {5, 2, false}, {3, 1, false}, {6, 1, false}};
+        o.Groups = {{1, 3, false, -1}, {5, 2, false, -1}, {3, 1, false, -1}, {6, 1, false, -1}};
     if (o.DeviceCount() > kMaxDevices)
         return QStringLiteral("at most %1 devices").arg(kMaxDevices);
     const uint64_t last = static_cast<uint64_t>(o.Base) + o.DeviceCount() - 1;
@@ -183,15 +190,17 @@ QString FleetUsage() {
         "  --base ADDR             first device address (default 127.0.1.1); the others count up\n"
         "  --port PORT             agent port of every device (default 161; 0 picks a free one)\n"
         "  --fleet GROUPS          TYPE:COUNT groups, e.g. 1:3,5:2,3:1,6:1 (the default);\n"
-        "                          1:COUNT:old gives access points without the product-type\n"
-        "                          variable. Types: 1 LX310/320, 2 Router, 3 WEB, 4 KMV,\n"
+        "                          A group may add its feature bits (1:2:0x30) and, for type 1,\n"
+        "                          \"old\": access points without the product-type variable\n"
+        "                          (1:1:old). Types: 1 LX310/320, 2 Router, 3 WEB, 4 KMV,\n"
         "                          5 Bridge, 6 LX4810\n"
         "  --community C           read community (default public)\n"
         "  --write-community C     write community (default: the read community)\n"
-        "  --features TYPE:BITS    feature bits of a type: $10 MAC access, $20 DHCP, $80 aging\n"
-        "                          timer and station roles, $100 new WEP method (hex as 0x1b0\n"
-        "                          or $1B0). A device without a feature answers noSuchName for\n"
-        "                          that feature's variables\n"
+        "  --features TYPE:BITS    feature bits of a type (unless its group gives them): $10 MAC\n"
+        "                          access, $20 DHCP, $80 aging timer and station roles, $100\n"
+        "                          new WEP method (hex as 0x1b0 or $1B0). Defaults: $1B0 for\n"
+        "                          types 1 and 6, $1A0 for 3 and 5. A device without a feature\n"
+        "                          answers noSuchName for that feature's variables\n"
         "  --trap-to ADDR:PORT     trap receiver (loopback only)\n"
         "  --trap-every SEC        every SEC seconds each device sends a link trap\n"
         "  --reset-silence MS      how long a device is silent after \"AP Reset\" (default 3000)\n"

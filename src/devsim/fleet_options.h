@@ -11,6 +11,7 @@ struct TFleetGroup {
     uint8_t ProductType = 1;
     int Count = 1;
     bool OldModel = false; // type 1 only: no product-type variable
+    int64_t Features = -1; // the group's own feature bits; -1: by product type
 };
 
 struct TFleetOptions {

@@ -15,8 +15,8 @@ class DevsimStation : public ::testing::Test {
 protected:
     void SetUp() override {
         TOidManager::InitPseudoTypes();
-        // Two access points with every feature, one without any.
-        ASSERT_TRUE(m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2,6:1"),
+        // Two access points with every feature, one without any, one with only DHCP.
+        ASSERT_TRUE(m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2,6:1,1:1:0x20"),
                                  QStringLiteral("--features"), QStringLiteral("6:0")}))
             << m_sim.ErrorText().toStdString();
         m_manager.AgentPort = m_sim.Port();
@@ -43,7 +43,7 @@ TEST_F(DevsimStation, HostStatusGivesNameMacAndFeatureBits) {
         uint8_t Type;
         int Features;
     };
-    for (const Case& c : {Case{0, 1, 0x1B0}, Case{2, 6, 0}}) {
+    for (const Case& c : {Case{0, 1, 0x1B0}, Case{2, 6, 0}, Case{3, 1, 0x20}}) {
         TMibArray mibs = DeviceMibs(HostStatusMibs, c.Type);
         m_manager.GetMibs(Address(c.Device), mibs);
         EXPECT_EQ(MibDisplayValue(mibs[0]).toString(), m_sim.Devices()[c.Device].Mac);
