@@ -175,6 +175,8 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
     const uint64_t last = static_cast<uint64_t>(o.Base) + o.DeviceCount() - 1;
     if (last >= 0x7FFFFFFF)
         return QStringLiteral("the fleet does not fit into 127.0.0.0/8 from --base");
+    if (o.TrapEverySeconds > 0 && o.TrapAddress == 0)
+        return QStringLiteral("--trap-every needs a receiver (--trap-to ADDR:PORT)");
     if (o.WriteCommunity.isEmpty())
         o.WriteCommunity = o.Community;
     return {};
