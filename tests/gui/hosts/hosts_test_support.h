@@ -1,0 +1,69 @@
+#pragma once
+// Shared pieces of the hosts view tests: the application object, a recorder for message
+// boxes and a wait that keeps the event loop running.
+
+#include "core/snmp/oid_manager.h"
+#include "gui/app/message_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace HostsTest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_hosts_view";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* application = new QApplication(argc, argv);
+        TOidManager::InitPseudoTypes(); // as the station does at start-up
+        return application;
+    }();
+    return *app;
+}
+
+// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct TShownBox {
+    QString Caption;
+    QString Text;
+};
+
+// Records every message box instead of showing it and answers with `answer`.
+class TBoxRecorder {
+public:
+    explicit TBoxRecorder(QMessageBox::StandardButton answer = QMessageBox::Yes) {
+        m_previous = SetMessageBoxHook([this, answer](QWidget*, QMessageBox::Icon,
+                                                      const QString& caption, const QString& text,
+                                                      QMessageBox::StandardButtons buttons) {
+            Boxes.push_back({caption, text});
+            return buttons.testFlag(answer) ? answer : QMessageBox::Ok;
+        });
+    }
+    ~TBoxRecorder() { SetMessageBoxHook(m_previous); }
+    std::vector<TShownBox> Boxes;
+
+private:
+    TMessageBoxHook m_previous;
+};
+
+} // namespace HostsTest

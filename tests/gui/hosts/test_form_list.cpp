@@ -1,0 +1,536 @@
+// The hosts view against the device simulator (and Net-SNMP's snmpd) over loopback:
+// discovery intake, identification, reset, the host table file, sorting and closing.
+
+#include "core/common/posted_events.h"
+#include "core/hosts/host_file.h"
+#include "core/snmp/mib_thread.h"
+#include "core/snmp/orv_manager.h"
+#include "core/snmp/snmp_options.h"
+#include "gui/app/form_wait.h"
+#include "gui/hosts/device_list_view.h"
+#include "gui/hosts/form_host_new_edit.h"
+#include "gui/hosts/form_list.h"
+#include "gui/hosts/hosts_dialogs.h"
+#include "hosts_test_support.h"
+#include "support/devsim_process.h"
+#include "support/free_port.h"
+#include "support/snmpd_fixture.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace HostsTest;
+using TestSupport::DevsimProcess;
+
+namespace {
+
+constexpr int kTimeout = 1000;
+constexpr int kDiscovery = 1500;
+constexpr int kRefresh = 1000;
+
+class HostsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        m_savedOptions = SnmpOptions();
+        m_previousTerminate = SetTerminateHook([this] { ++m_terminations; });
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_orv.reset();
+        SetTerminateHook(m_previousTerminate);
+        SetSnmpOptions(m_savedOptions);
+    }
+
+    // Starts the simulator and points every engine made from now on at its port.
+    void StartFleet(const QStringList& arguments) {
+        ASSERT_TRUE(m_sim.Start(arguments)) << m_sim.ErrorText().toStdString();
+        TSnmpOptions options = SnmpOptions();
+        options.AgentPort = m_sim.Port();
+        options.TrapPort = TestSupport::FreeUdpPort();
+        options.DiscoveryTarget = QStringLiteral("127.255.255.255");
+        SetSnmpOptions(options);
+    }
+
+    TFormList& MakeView() {
+        m_orv = std::make_unique<TOrvManager>();
+        m_orv->OnMessage = [this](const QString& text, const QString&) { m_orvMessages << text; };
+        m_view = std::make_unique<TFormList>(kTimeout, kDiscovery, kRefresh, m_orv.get());
+        // As the frame window does with each discovery answer.
+        m_orv->OnDiscoveryResponse = [this](const TORVResponse& response) {
+            if (m_view)
+                QCoreApplication::postEvent(
+                    m_view.get(), new TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>(response));
+        };
+        m_view->setAttribute(Qt::WA_DeleteOnClose, false);
+        return *m_view;
+    }
+
+    const TestSupport::DevsimDevice& Device(int index) const {
+        return m_sim.Devices()[static_cast<size_t>(index)];
+    }
+
+    THostRow* Row(const QString& address) { return m_view->Hosts().Model().FindRow(address); }
+    int RowCount() { return m_view->Hosts().Model().Count(); }
+    QStringList Captions() {
+        QStringList captions;
+        for (int i = 0; i < RowCount(); ++i)
+            captions << m_view->Hosts().Model().Row(i)->Caption;
+        return captions;
+    }
+    bool Online(const QString& address) {
+        THostRow* row = Row(address);
+        return row && row->Device.Status == hsOnline;
+    }
+    bool Settled(const QString& address) {
+        THostRow* row = Row(address);
+        return row && row->Device.Status == hsOnline && !row->SubItems[siType].isEmpty() &&
+               !row->SubItems[siUptime].isEmpty();
+    }
+    // Every row has exactly one registry entry, with its own address.
+    void ExpectRegistryMatchesRows() {
+        const TPollRegistry& polls = m_view->Hosts().Polls();
+        ASSERT_EQ(polls.Count(), RowCount());
+        for (int i = 0; i < RowCount(); ++i) {
+            THostRow* row = m_view->Hosts().Model().Row(i);
+            const TPollEntry* entry = polls.Find(row);
+            ASSERT_NE(entry, nullptr) << row->Caption.toStdString();
+            EXPECT_EQ(entry->Host, row->Caption);
+            EXPECT_EQ(entry->Row, row);
+            if (entry->Thread) {
+                EXPECT_EQ(entry->Thread->HostInfo().Device, &row->Device);
+            }
+        }
+    }
+
+    DevsimProcess m_sim;
+    std::unique_ptr<TOrvManager> m_orv;
+    std::unique_ptr<TFormList> m_view;
+    QStringList m_orvMessages;
+    int m_terminations = 0;
+
+private:
+    TSnmpOptions m_savedOptions;
+    TTerminateHook m_previousTerminate;
+};
+
+TEST_F(HostsViewTest, DiscoveryClearsSilentRowsAndAddsEachNewAgentOnce) {
+    StartFleet({"--fleet", "1:2,5:1,3:1"});
+    TFormList& view = MakeView();
+    view.AddHost(Device(0).Address);
+    view.AddHost(Device(1).Address);
+    view.AddHost(QStringLiteral("127.0.9.9")); // nobody answers there
+    ASSERT_TRUE(WaitFor([&] { return Online(Device(0).Address) && Online(Device(1).Address); }));
+
+    view.acHostAutoDiscovery->trigger();
+    EXPECT_TRUE(view.DiscoveryTimer()->isActive());
+    EXPECT_EQ(view.StatusText(), QStringLiteral("Attempting to locate agents ..."));
+    EXPECT_FALSE(view.HostExists(QStringLiteral("127.0.9.9")));
+    // Each device answers both discovery requests; every address is listed once.
+    ASSERT_TRUE(WaitFor([&] { return !view.DiscoveryTimer()->isActive(); }));
+    EXPECT_EQ(Captions(), (QStringList{Device(0).Address, Device(1).Address, Device(2).Address,
+                                       Device(3).Address}));
+    EXPECT_EQ(view.StatusText(), QStringLiteral(" 4 Agents."));
+    EXPECT_TRUE(m_orvMessages.isEmpty()) << m_orvMessages.join('\n').toStdString();
+
+    // An answer after the discovery period is dropped; so is one without a product type.
+    QCoreApplication::postEvent(&view, new TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>(
+                                           TORVResponse{1, QStringLiteral("127.0.9.10")}));
+    QCoreApplication::processEvents();
+    view.DiscoveryTimer()->start(5000);
+    QCoreApplication::postEvent(&view, new TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>(
+                                           TORVResponse{0, QStringLiteral("127.0.9.11")}));
+    QCoreApplication::processEvents();
+    view.DiscoveryTimer()->stop();
+    EXPECT_EQ(RowCount(), 4);
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 4; ++i)
+            if (!Settled(Device(i).Address))
+                return false;
+        return true;
+    }));
+    ExpectRegistryMatchesRows();
+}
+
+TEST_F(HostsViewTest, IdentificationFillsTheColumnsForEachProductType) {
+    StartFleet({"--fleet", "1:1,3:1,5:1,6:1,2:1,4:1"});
+    TFormList& view = MakeView();
+    for (const auto& device : m_sim.Devices())
+        view.AddHost(device.Address);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& device : m_sim.Devices())
+            if (!Settled(device.Address))
+                return false;
+        return true;
+    }));
+    for (const auto& device : m_sim.Devices()) {
+        SCOPED_TRACE(device.Address.toStdString());
+        const THostRow* row = Row(device.Address);
+        const uint8_t type = static_cast<uint8_t>(device.ProductType);
+        EXPECT_EQ(row->Device.ProductType, type);
+        EXPECT_EQ(row->SubItems[siType], ProductTypeName(type));
+        EXPECT_EQ(row->SubItems[siMac], device.Mac);
+        EXPECT_EQ(row->Device.MacAddress, device.Mac);
+        EXPECT_EQ(row->ImageIndex, imgOnline);
+        EXPECT_TRUE(row->SubItems[siLoading].isEmpty());
+        EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
+        if (type == ptRouter || type == ptKMV) {
+            EXPECT_EQ(row->SubItems[siUptime], device.Mac);
+            EXPECT_TRUE(row->SubItems[siName].isEmpty());
+        } else {
+            EXPECT_EQ(row->SubItems[siName], device.Name);
+            EXPECT_EQ(row->Device.DeviceName, device.Name);
+            EXPECT_TRUE(row->SubItems[siUptime].count(':') == 3)
+                << row->SubItems[siUptime].toStdString();
+        }
+        if (type == ptWEB || type == ptBridge) {
+            EXPECT_EQ(row->Device.Features & 0x1A0, 0x1A0);
+        }
+    }
+    EXPECT_EQ(m_terminations, 0);
+}
+
+TEST_F(HostsViewTest, AForeignAgentAnswersButStaysUntyped) {
+    TestSupport::SnmpdProcess agent;
+    agent.SetSysObjectId(QStringLiteral("1.3.6.1.4.1.8072.3.2.10"));
+    ASSERT_TRUE(agent.Start()) << agent.ErrorText().toStdString();
+    TSnmpOptions options = SnmpOptions();
+    options.AgentPort = agent.Port();
+    SetSnmpOptions(options);
+    TFormList& view = MakeView();
+    THostRow* row = view.AddHost(agent.Address());
+    ASSERT_TRUE(WaitFor([&] { return row->ImageIndex == imgOnline; }));
+    // Several more cycles: it is read again and again and never gets a type.
+    QTest::qWait(600);
+    EXPECT_EQ(row->Device.ProductType, ptUnknown);
+    EXPECT_EQ(row->Device.Status, hsOnline);
+    for (const QString& text : row->SubItems)
+        EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+}
+
+TEST_F(HostsViewTest, AResetRowShowsOnResetAndComesBackOnline) {
+    StartFleet({"--fleet", "5:1", "--reset-silence", "2500"});
+    TFormList& view = MakeView();
+    const QString address = Device(0).Address;
+    THostRow* row = view.AddHost(address);
+    view.AddHost(QStringLiteral("127.0.9.9"));
+    ASSERT_TRUE(WaitFor([&] { return Settled(address); }));
+    view.SelectRows({row, Row(QStringLiteral("127.0.9.9"))});
+
+    TBoxRecorder boxes(QMessageBox::Yes);
+    view.acHostReset->trigger();
+    ASSERT_EQ(boxes.Boxes.size(), 1u); // asked once, no error for the silent row
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Restart the selected device ?"));
+    EXPECT_EQ(row->Device.Status, hsOnReset);
+    EXPECT_EQ(row->SubItems[siStatus], QStringLiteral("On Reset"));
+    EXPECT_EQ(row->ImageIndex, imgSilent);
+    // Failed polls during the restart leave it so; then it answers again.
+    ASSERT_TRUE(WaitFor([&] { return row->Device.Status == hsOnline; }, 15000));
+    EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
+    EXPECT_EQ(row->ImageIndex, imgOnline);
+}
+
+TEST_F(HostsViewTest, ResetAndLoadDefaultWithOnlySilentRowsAskNothing) {
+    StartFleet({"--fleet", "1:1"});
+    TFormList& view = MakeView();
+    THostRow* a = view.AddHost(QStringLiteral("127.0.9.9"));
+    THostRow* b = view.AddHost(QStringLiteral("127.0.9.10"));
+    view.SelectRows({a, b});
+    EXPECT_TRUE(view.acHostReset->isEnabled());
+    TBoxRecorder boxes(QMessageBox::Yes);
+    view.acHostReset->trigger();
+    view.acLoadDefault->trigger();
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_NE(a->Device.Status, hsOnReset);
+}
+
+TEST_F(HostsViewTest, ExportThenImportKeepsRowsAndStartsTheirPolls) {
+    StartFleet({"--fleet", "1:1,3:1,4:1,5:1"});
+    TFormList& view = MakeView();
+    for (int i = 3; i >= 0; --i)
+        view.AddHost(Device(i).Address);
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 4; ++i)
+            if (!Settled(Device(i).Address))
+                return false;
+        return true;
+    }));
+    view.Hosts().Model().Row(1)->Device.SnmpTimeout = 7000; // values of their own survive
+    view.Hosts().Model().Row(2)->Device.RefreshInterval = 9000;
+    QList<TDeviceInfo> before;
+    QStringList typeTexts;
+    for (int i = 0; i < RowCount(); ++i) {
+        before << view.Hosts().Model().Row(i)->Device;
+        typeTexts << view.Hosts().Model().Row(i)->SubItems[siType];
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("fleet.hst");
+    QStringList titles;
+    const auto previous = SetHostFileDialogHook([&](QWidget*, const QString& title, bool) {
+        titles << title;
+        return path;
+    });
+    view.acHostExport->trigger();
+    view.acHostImport->trigger();
+    SetHostFileDialogHook(previous);
+    EXPECT_EQ(titles, (QStringList{"Select Hosts File to Export", "Select Hosts File to Import"}));
+
+    // Until the devices answer, the rows show the file's texts and carry no product type.
+    ASSERT_EQ(RowCount(), before.size());
+    for (int i = 0; i < RowCount(); ++i) {
+        const THostRow* row = view.Hosts().Model().Row(i);
+        SCOPED_TRACE(row->Caption.toStdString());
+        EXPECT_EQ(row->Caption, before[i].Address);
+        EXPECT_EQ(row->SubItems[siName], before[i].DeviceName);
+        EXPECT_EQ(row->SubItems[siType], typeTexts[i]);
+        EXPECT_EQ(row->SubItems[siMac], before[i].MacAddress);
+        EXPECT_EQ(row->Device.DeviceName, before[i].DeviceName);
+        EXPECT_EQ(row->Device.MacAddress, before[i].MacAddress);
+        EXPECT_EQ(row->Device.SnmpTimeout, before[i].SnmpTimeout);
+        EXPECT_EQ(row->Device.RefreshInterval, before[i].RefreshInterval);
+        EXPECT_EQ(row->Device.Features, before[i].Features);
+        EXPECT_EQ(row->Device.ProductType, ptUnknown);
+        EXPECT_EQ(row->Device.Status, hsNew);
+        EXPECT_EQ(row->ImageIndex, imgNew);
+    }
+    EXPECT_TRUE(typeTexts.contains("WEB"));
+    EXPECT_TRUE(typeTexts.contains("KMV"));
+    ASSERT_TRUE(WaitFor([&] { return view.Hosts().Polls().Count() == RowCount(); }));
+    EXPECT_EQ(view.StatusText(), QStringLiteral(" 4 Agents."));
+    ExpectRegistryMatchesRows();
+    EXPECT_EQ(view.Hosts().Polls().Find(view.Hosts().Model().Row(1))->Timeout, 7000);
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 4; ++i)
+            if (!Online(Device(i).Address))
+                return false;
+        return true;
+    }));
+}
+
+TEST_F(HostsViewTest, AnInvalidLineStopsTheImportAndTheEarlierRowsArePolled) {
+    StartFleet({"--fleet", "1:2"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("broken.hst");
+    WriteHostFile(path, {Device(0).Address + "\tA\tLX310/320\t\t1000\t1000\t0",
+                         Device(1).Address + "\tB\tLX310/320\t\t1000\t1000\t0",
+                         Device(1).Address + "\tC\tLX310/320\t\t1000\t1000\t", // six fields
+                         "127.0.9.9\tD\tWEB\t\t1000\t1000\t0"});
+    TFormList& view = MakeView();
+    view.AddHost(QStringLiteral("127.0.9.20")); // removed by the import
+    const auto previous =
+        SetHostFileDialogHook([&](QWidget*, const QString&, bool) { return path; });
+    TBoxRecorder boxes;
+    view.acHostImport->trigger();
+    SetHostFileDialogHook(previous);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("File format is invalid!"));
+    EXPECT_EQ(Captions(), (QStringList{Device(0).Address, Device(1).Address}));
+    ASSERT_TRUE(WaitFor([&] { return Online(Device(0).Address) && Online(Device(1).Address); }));
+    ExpectRegistryMatchesRows();
+
+    // A file that does not exist empties the view and says nothing.
+    const auto again = SetHostFileDialogHook(
+        [&](QWidget*, const QString&, bool) { return dir.filePath("missing.hst"); });
+    view.acHostImport->trigger();
+    SetHostFileDialogHook(again);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+}
+
+TEST_F(HostsViewTest, SortingMovesRowsWithTheirPolls) {
+    StartFleet({"--fleet", "1:10"});
+    TFormList& view = MakeView();
+    // 127.0.1.10 sorts before 127.0.1.2 by text.
+    const QString ten = Device(9).Address;
+    const QString two = Device(1).Address;
+    const QString three = Device(2).Address;
+    view.AddHost(two);
+    view.AddHost(three);
+    view.AddHost(ten);
+    ASSERT_TRUE(WaitFor([&] { return Settled(two) && Settled(three) && Settled(ten); }));
+    view.SortByColumn(THostRowsModel::colAddress);
+    EXPECT_EQ(Captions(), (QStringList{ten, two, three}));
+    ExpectRegistryMatchesRows();
+
+    // The silenced device's own row goes silent, wherever it now stands.
+    ASSERT_EQ(m_sim.Command("silent " + two), QStringLiteral("ok"));
+    ASSERT_TRUE(WaitFor([&] { return Row(two)->Device.Status == hsOffline; }));
+    EXPECT_EQ(Row(two)->SubItems[siStatus], QStringLiteral("Disconnected"));
+    EXPECT_EQ(Row(ten)->Device.Status, hsOnline);
+    EXPECT_EQ(Row(three)->Device.Status, hsOnline);
+
+    // Removing the sorted row stops that row's poll only.
+    TMibThread* tenThread = view.Hosts().PollThread(Row(ten));
+    view.SelectRows({Row(two)});
+    view.acHostRemove->trigger();
+    EXPECT_EQ(Captions(), (QStringList{ten, three}));
+    EXPECT_EQ(view.Hosts().PollThread(Row(ten)), tenThread);
+    ExpectRegistryMatchesRows();
+    EXPECT_EQ(view.StatusText(), QStringLiteral(" 2 Agents."));
+    EXPECT_EQ(m_terminations, 0);
+}
+
+TEST_F(HostsViewTest, KeysRunTheirCommandsWhateverTheEnabledState) {
+    StartFleet({"--fleet", "1:1"});
+    TFormList& view = MakeView();
+    view.show();
+    THostRow* a = view.AddHost(QStringLiteral("127.0.9.1"));
+    THostRow* b = view.AddHost(QStringLiteral("127.0.9.2"));
+    view.AddHost(QStringLiteral("127.0.9.3"));
+    QAbstractItemView* list = view.DeviceList()->CurrentView();
+
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.SelectedRows().size(), 3);
+
+    // Enter with several rows selected edits the first one, although Edit is disabled.
+    view.SelectRows({b, a});
+    EXPECT_FALSE(view.acHostEdit->isEnabled());
+    TBoxRecorder boxes;
+    QStringList edited;
+    QStringList typed = {"127.0.9.4", "127.0.9.5"};
+    const auto previous = SetHostDialogHook([&](TFormHostNewEdit& dialog) {
+        edited << dialog.GetAddressText();
+        dialog.show();
+        dialog.SetFieldsText(typed.takeFirst());
+        dialog.accept();
+        return dialog.result();
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(edited, QStringList{QStringLiteral("127.0.9.1")});
+    EXPECT_EQ(a->Caption, QStringLiteral("127.0.9.4"));
+    EXPECT_EQ(a->Device.Address, QStringLiteral("127.0.9.4"));
+    EXPECT_EQ(a->HostInfo.Host, QStringLiteral("127.0.9.4"));
+    ExpectRegistryMatchesRows();
+
+    // Insert adds a host through the dialog.
+    QTest::keyClick(list, Qt::Key_Insert);
+    SetHostDialogHook(previous);
+    EXPECT_TRUE(view.HostExists(QStringLiteral("127.0.9.5")));
+    EXPECT_EQ(edited.last(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(RowCount(), 4);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(view.StatusText(), QStringLiteral(" 4 Agents."));
+
+    // Delete removes every selected row.
+    view.SelectRows({a, b});
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(RowCount(), 2);
+    view.SelectRows({});
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(view.StatusText(), QStringLiteral(" 2 Agents."));
+    ExpectRegistryMatchesRows();
+}
+
+TEST_F(HostsViewTest, ClosingDuringPollsShowsTheWaitWindowAndRefusesASecondClose) {
+    StartFleet({"--fleet", "1:2"});
+    TFormWait wait;
+    TFormWait* previousWait = FormWait();
+    SetFormWait(&wait);
+    TFormList& view = MakeView();
+    view.show();
+    view.AddHost(Device(0).Address);
+    view.AddHost(Device(1).Address);
+    view.AddHost(QStringLiteral("127.0.9.9")); // its poll is waiting for an answer
+    ASSERT_TRUE(WaitFor([&] { return Settled(Device(0).Address) && Settled(Device(1).Address); }));
+
+    QStringList shownHosts;
+    bool secondCloseRefused = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!view.Closing())
+            return;
+        if (wait.isVisible() && !shownHosts.contains(wait.WaitHost()))
+            shownHosts << wait.WaitHost();
+        if (!secondCloseRefused) {
+            QCloseEvent second;
+            QCoreApplication::sendEvent(&view, &second);
+            secondCloseRefused = !second.isAccepted();
+        }
+    });
+    probe.start(0);
+    EXPECT_TRUE(view.close());
+    probe.stop();
+    SetFormWait(previousWait);
+    EXPECT_TRUE(secondCloseRefused);
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_FALSE(view.Closing());
+    // Last entry first.
+    EXPECT_EQ(shownHosts, (QStringList{"127.0.9.9", Device(1).Address, Device(0).Address}));
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(view.Hosts().Polls().Count(), 0);
+}
+
+TEST_F(HostsViewTest, MenusActionsAndEnablingRules) {
+    StartFleet({"--fleet", "1:1"});
+    TFormList& view = MakeView();
+    QStringList menus;
+    for (QMenu* menu : view.MergedMenus())
+        menus << menu->title();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "H&ost", "&View"}));
+    QMenu* sort = nullptr;
+    for (QAction* action : view.MergedMenus().last()->actions())
+        if (action->menu())
+            sort = action->menu();
+    ASSERT_NE(sort, nullptr);
+    QStringList sortEntries;
+    for (QAction* action : sort->actions())
+        sortEntries << action->text();
+    EXPECT_EQ(sortEntries, (QStringList{"By IP Address", "By Name", "By Type", "By MAC Address",
+                                        "By Uptime", "By Loading", "By Status"}));
+    EXPECT_EQ(view.acHostAutoDiscovery->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(view.acHostMointor->toolTip(), QStringLiteral("Mointor Device"));
+
+    // View styles are radio items.
+    view.acViewList->trigger();
+    EXPECT_EQ(view.ViewStyle(), 2);
+    EXPECT_EQ(view.DeviceList()->ViewStyle(), 2);
+    EXPECT_TRUE(view.acViewList->isChecked());
+    EXPECT_FALSE(view.acViewReport->isChecked());
+    view.acViewReport->trigger();
+
+    struct Case {
+        QList<uint8_t> types;
+        bool monitor, config, upgrade, edit, remove;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, false, false},
+        {{ptLX310}, true, true, true, true, true},
+        {{ptLX310, ptLX310}, true, false, true, false, true},
+        {{ptLX310, ptLX4810}, true, false, false, false, true},
+        {{ptUnknown, ptUnknown}, true, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        QList<THostRow*> rows;
+        for (int i = 0; i < c.types.size(); ++i) {
+            THostRow* row = view.AddHost(QStringLiteral("127.0.8.%1").arg(i + 1));
+            rows << row;
+        }
+        // The polls answer nothing here; the types are set as an identification would.
+        for (int i = 0; i < rows.size(); ++i)
+            rows[i]->Device.ProductType = c.types[i];
+        view.SelectRows(rows);
+        EXPECT_EQ(view.acHostMointor->isEnabled(), c.monitor);
+        EXPECT_EQ(view.acHostConfig->isEnabled(), c.config);
+        EXPECT_EQ(view.acHostReset->isEnabled(), c.monitor);
+        EXPECT_EQ(view.acLoadDefault->isEnabled(), c.monitor);
+        EXPECT_EQ(view.acUpgradeFirmware->isEnabled(), c.upgrade);
+        EXPECT_EQ(view.acHostEdit->isEnabled(), c.edit);
+        EXPECT_EQ(view.acHostRemove->isEnabled(), c.remove);
+        EXPECT_TRUE(view.acHostNew->isEnabled());
+        view.acHostRemove->trigger();
+    }
+    EXPECT_EQ(view.StatusText(), QStringLiteral(" 0 Agents."));
+    view.ShowAgentCount();
+    EXPECT_EQ(view.StatusText(), QStringLiteral("No Agents found."));
+}
+
+} // namespace
