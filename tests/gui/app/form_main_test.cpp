@@ -1,0 +1,386 @@
+#include "core/common/posted_events.h"
+#include "core/traps/trap_log.h"
+#include "frame_test_support.h"
+#include "gui/app/form_preferences.h"
+#include "gui/app/frame_child.h"
+#include "gui/app/message_box.h"
+#include "gui/traps/form_trap_info.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A child that records what reaches it.
+class TRecordingChild : public QWidget, public TFrameChild {
+public:
+    TRecordingChild(const QString& name, QStringList& log, bool withMenu = false) : m_log(log) {
+        setWindowTitle(name);
+        if (withMenu)
+            m_menu = new QMenu(QStringLiteral("&Host"), this);
+    }
+    QList<QMenu*> MergedMenus() const override {
+        return m_menu ? QList<QMenu*>{m_menu} : QList<QMenu*>{};
+    }
+    void ApplySettings(int timeout, int discoveryTimeout, int refreshInterval) override {
+        m_log << QStringLiteral("%1 apply %2 %3 %4")
+                     .arg(windowTitle())
+                     .arg(timeout)
+                     .arg(discoveryTimeout)
+                     .arg(refreshInterval);
+    }
+    bool RefuseClose = false;
+    QList<QEvent::Type> Received;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        m_log << windowTitle() + QStringLiteral(" close");
+        if (RefuseClose)
+            event->ignore();
+    }
+    bool event(QEvent* e) override {
+        if (e->type() >= QEvent::User)
+            Received << e->type();
+        if (e->type() == static_cast<QEvent::Type>(WM_DISCOVERY_RESPONSE)) {
+            auto* posted = static_cast<TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>*>(e);
+            m_log << QStringLiteral("discovered %1 type %2")
+                         .arg(posted->Data.Agent)
+                         .arg(posted->Data.ProductType);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    QStringList& m_log;
+    QMenu* m_menu = nullptr;
+};
+
+// Records window-state changes of the sub-windows in the order they happen.
+class TStateRecorder : public QObject {
+public:
+    explicit TStateRecorder(QStringList& log) : m_log(log) {}
+    Qt::WindowStates Target;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* sub = static_cast<QMdiSubWindow*>(watched);
+            auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            const Qt::WindowStates shape = Qt::WindowMinimized | Qt::WindowMaximized;
+            // Only the change into the target state counts (activation changes are noise).
+            if ((change->oldState() & shape) != Target && (sub->windowState() & shape) == Target)
+                m_log << sub->widget()->windowTitle();
+        }
+        return false;
+    }
+
+private:
+    QStringList& m_log;
+};
+
+QStringList MenuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        if (action->isVisible())
+            titles << action->text();
+    return titles;
+}
+
+class FormMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previousHook =
+            SetMessageBoxHook([this](QWidget*, QMessageBox::Icon, const QString& caption,
+                                     const QString& text, QMessageBox::StandardButtons) {
+                m_boxes << caption + QStringLiteral(": ") + text;
+                return QMessageBox::Ok;
+            });
+    }
+    void TearDown() override {
+        TFormMain::SetHostsViewFactory({});
+        SetMessageBoxHook(m_previousHook);
+    }
+    TRecordingChild* AddChild(TFormMain& frame, const QString& name, bool withMenu = false) {
+        auto* child = new TRecordingChild(name, m_log, withMenu);
+        frame.AddChild(child);
+        return child;
+    }
+
+    TFrameFixture m_fixture;
+    QStringList m_log;
+    QStringList m_boxes;
+    TMessageBoxHook m_previousHook;
+};
+
+} // namespace
+
+TEST_F(FormMainTest, CaptionMenusAndActions) {
+    auto frame = m_fixture.Make();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Vantorel Manager System"));
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(MenuTitles(frame->menuBar()),
+              (QStringList{QStringLiteral("&Start"), QStringLiteral("&Window"),
+                           QStringLiteral("&Help")}));
+    struct TCase {
+        QAction* Action;
+        const char* Caption;
+        const char* Hint;
+    };
+    const TCase cases[] = {
+        {frame->acDeviceList, "Start &Hosts View", "Start Hosts View"},
+        {frame->acTrapView, "Start &Trap View", "Start Trap View"},
+        {frame->acPreferences, "&Preferences", ""},
+        {frame->acAppClose, "E&xit", "Close"},
+        {frame->acWindowCascade, "&Cascade", ""},
+        {frame->acWindowTileHorizontal, "Tile &Horizontally", ""},
+        {frame->acWindowTileVertical, "&Tile Vertically", ""},
+        {frame->acWindowMinimizeAll, "Mi&nimize All", ""},
+        {frame->acWindowMaximizeAll, "Ma&ximize All", ""},
+        {frame->acWindowRestoreAll, "&Restore All", ""},
+        {frame->acWindowClose, "C&lose", ""},
+        {frame->acWindowCloseAll, "Close All", ""},
+        {frame->acAbout, "&About ...", "About ..."},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(c.Action->text(), QString::fromLatin1(c.Caption));
+        EXPECT_EQ(c.Action->statusTip(), QString::fromLatin1(c.Hint)) << c.Caption;
+    }
+    QStringList windowMenu;
+    for (QAction* action : frame->mmWindow->actions())
+        windowMenu << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(windowMenu,
+              (QStringList{"&Cascade", "Mi&nimize All", "Ma&ximize All", "&Restore All",
+                           "Tile &Horizontally", "&Tile Vertically", "-", "C&lose", "Close All"}));
+    QStringList popup;
+    for (QAction* action : frame->ppMain->actions())
+        popup << action->text();
+    EXPECT_EQ(popup, (QStringList{"&Start", "&Window", "&Help"}));
+}
+
+TEST_F(FormMainTest, WindowActionsRunInTheirOrder) {
+    auto frame = m_fixture.Make();
+    frame->show();
+    for (const char* name : {"c1", "c2", "c3"})
+        AddChild(*frame, QString::fromLatin1(name));
+    QStringList order;
+    TStateRecorder recorder(order);
+    for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        sub->installEventFilter(&recorder);
+    struct TCase {
+        QAction* Action;
+        Qt::WindowStates Target;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {frame->acWindowMinimizeAll, Qt::WindowMinimized, {"c3", "c2", "c1"}},
+        {frame->acWindowRestoreAll, Qt::WindowNoState, {"c1", "c2", "c3"}},
+        {frame->acWindowMaximizeAll, Qt::WindowMaximized, {"c1", "c2", "c3"}},
+    };
+    for (const TCase& c : cases) {
+        order.clear();
+        recorder.Target = c.Target;
+        c.Action->trigger();
+        order.removeDuplicates();
+        EXPECT_EQ(order, c.Expected) << c.Action->text().toStdString();
+    }
+    m_log.clear();
+    frame->acWindowCloseAll->trigger();
+    EXPECT_EQ(m_log, (QStringList{"c3 close", "c2 close", "c1 close"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->Children().isEmpty());
+}
+
+TEST_F(FormMainTest, ClosingClosesChildrenLastFirstAndRespectsARefusal) {
+    auto frame = m_fixture.Make();
+    frame->show();
+    AddChild(*frame, QStringLiteral("c1"));
+    AddChild(*frame, QStringLiteral("c2"))->RefuseClose = true;
+    AddChild(*frame, QStringLiteral("c3"));
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(m_log, (QStringList{"c3 close", "c2 close"}));
+    EXPECT_TRUE(frame->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame->Children().size(), 2);
+    static_cast<TRecordingChild*>(frame->Children()[1])->RefuseClose = false;
+    m_log.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(m_log, (QStringList{"c2 close", "c1 close"}));
+}
+
+TEST_F(FormMainTest, PreferencesOkStoresWritesAndReachesChildrenInOrder) {
+    auto frame = m_fixture.Make();
+    frame->show();
+    AddChild(*frame, QStringLiteral("hosts"));
+    AddChild(*frame, QStringLiteral("monitor1"));
+    AddChild(*frame, QStringLiteral("monitor2"));
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFormPreferences*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogSeen = true;
+        dialog->medtTimeOut->setText(QStringLiteral("7"));
+        dialog->medtDiscoveryTimeout->setText(QStringLiteral("2"));
+        dialog->medtRefreshInterval->setText(QStringLiteral("45"));
+        dialog->bbtnOK->click();
+    });
+    frame->acPreferences->trigger();
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(m_log, (QStringList{"hosts apply 7000 2000 45000", "monitor1 apply 7000 2000 45000",
+                                  "monitor2 apply 7000 2000 45000"}));
+    EXPECT_EQ(frame->Timeout(), 7000);
+    EXPECT_EQ(frame->DiscoveryTimeout(), 2000);
+    EXPECT_EQ(frame->RefreshInterval(), 45000);
+    // Written when the dialog closed, not only at the end.
+    QSettings written(m_fixture.SettingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("General/Time Out")).toString(), QStringLiteral("7000"));
+    EXPECT_EQ(written.value(QStringLiteral("HostView/Refresh Interval")).toString(),
+              QStringLiteral("45000"));
+}
+
+TEST_F(FormMainTest, PreferencesCancelChangesNothing) {
+    auto frame = m_fixture.Make();
+    AddChild(*frame, QStringLiteral("hosts"));
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<TFormPreferences*>(QApplication::activeModalWidget())) {
+            dialog->medtTimeOut->setText(QStringLiteral("9"));
+            dialog->bbtnCancel->click();
+        }
+    });
+    frame->acPreferences->trigger();
+    EXPECT_TRUE(m_log.isEmpty());
+    EXPECT_EQ(frame->Timeout(), 3000);
+}
+
+TEST_F(FormMainTest, SettingsReadAtStartAndWrittenAtTheEnd) {
+    {
+        QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("General/Time Out"), QStringLiteral("500"));
+        settings.setValue(QStringLiteral("HostView/Refresh Interval"), QStringLiteral("abc"));
+        settings.setValue(QStringLiteral("HostView/Discovery Time Out"), QStringLiteral("40000"));
+    }
+    {
+        auto frame = m_fixture.Make();
+        EXPECT_EQ(frame->Timeout(), 1000);
+        EXPECT_EQ(frame->RefreshInterval(), 5000);
+        EXPECT_EQ(frame->DiscoveryTimeout(), 10000);
+        frame->StoreTimeout(12000);
+    }
+    QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("General/Time Out")).toString(),
+              QStringLiteral("12000"));
+    EXPECT_EQ(settings.value(QStringLiteral("HostView/Refresh Interval")).toString(),
+              QStringLiteral("5000"));
+}
+
+TEST_F(FormMainTest, HostsViewFromItsFactoryExistsOnce) {
+    int created = 0;
+    TFormMain::SetHostsViewFactory([&](TFormMain&) -> QWidget* {
+        ++created;
+        return new TRecordingChild(QStringLiteral("hosts"), m_log, true);
+    });
+    auto frame = m_fixture.Make();
+    frame->show();
+    EXPECT_EQ(frame->HostsView(), nullptr);
+    EXPECT_TRUE(frame->acDeviceList->isEnabled());
+    frame->acDeviceList->trigger();
+    ASSERT_NE(frame->HostsView(), nullptr);
+    EXPECT_FALSE(frame->acDeviceList->isEnabled());
+    frame->acDeviceList->trigger();
+    EXPECT_EQ(created, 1);
+    // Its menus sit between "&Start" and "&Window" while it is active.
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+    EXPECT_EQ(MenuTitles(frame->menuBar()), (QStringList{"&Start", "&Host", "&Window", "&Help"}));
+    frame->HostsView()->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->HostsView(), nullptr);
+    EXPECT_TRUE(frame->acDeviceList->isEnabled());
+    EXPECT_EQ(MenuTitles(frame->menuBar()), (QStringList{"&Start", "&Window", "&Help"}));
+}
+
+TEST_F(FormMainTest, MergedMenusFollowTheActiveChild) {
+    auto frame = m_fixture.Make();
+    frame->show();
+    AddChild(*frame, QStringLiteral("with"), true);
+    AddChild(*frame, QStringLiteral("without"));
+    const QList<QMdiSubWindow*> subs = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    frame->MdiArea()->setActiveSubWindow(subs[0]);
+    EXPECT_EQ(MenuTitles(frame->menuBar()), (QStringList{"&Start", "&Host", "&Window", "&Help"}));
+    frame->MdiArea()->setActiveSubWindow(subs[1]);
+    EXPECT_EQ(MenuTitles(frame->menuBar()), (QStringList{"&Start", "&Window", "&Help"}));
+}
+
+TEST_F(FormMainTest, DiscoveryAnswersArePostedToTheHostsViewOnly) {
+    auto frame = m_fixture.Make();
+    // No hosts view: the answer is dropped.
+    frame->OrvManager().OnDiscoveryResponse(TORVResponse{5, QStringLiteral("127.0.1.2")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_log.isEmpty());
+    TFormMain::SetHostsViewFactory(
+        [&](TFormMain&) { return new TRecordingChild(QStringLiteral("hosts"), m_log); });
+    frame->acDeviceList->trigger();
+    frame->OrvManager().OnDiscoveryResponse(TORVResponse{1, QStringLiteral("127.0.1.1")});
+    // Posted, not delivered inside the event.
+    EXPECT_TRUE(m_log.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_log, QStringList{QStringLiteral("discovered 127.0.1.1 type 1")});
+}
+
+TEST_F(FormMainTest, TrapLinesGoToLogFileAndOpenTrapView) {
+    {
+        QFile old(m_fixture.TrapLogPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("1/1/26 10:00:00\t127.0.1.1\tHost is initializing (cold start).\n");
+    }
+    auto frame = m_fixture.Make();
+    EXPECT_EQ(frame->TrapLog().Count(), 1);
+    frame->AddTrapLine(QStringLiteral("t2\t127.0.1.2\tTrap 12"));
+    // The view opened later shows every line, and follows new ones.
+    EXPECT_TRUE(frame->acTrapView->isEnabled());
+    frame->acTrapView->trigger();
+    auto* view = qobject_cast<TFormTrapInfo*>(frame->TrapView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(frame->acTrapView->isEnabled());
+    EXPECT_EQ(view->RowLines().size(), 2);
+    frame->AddTrapLine(QStringLiteral("t3\t127.0.1.3\tInvalid community"));
+    EXPECT_EQ(view->RowLines().last(), QStringLiteral("t3\t127.0.1.3\tInvalid community"));
+    // Each line is in the file as soon as it arrived.
+    QFile file(m_fixture.TrapLogPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), 3);
+}
+
+TEST_F(FormMainTest, TrapLogWrittenAtTheEnd) {
+    {
+        auto frame = m_fixture.Make();
+        frame->AddTrapLine(QStringLiteral("a\tb\tc"));
+        frame->AddTrapLine(QStringLiteral("d\te\tf"));
+    }
+    EXPECT_EQ(TTrapLog::ReadLines(m_fixture.TrapLogPath()), (QStringList{"a\tb\tc", "d\te\tf"}));
+    auto again = m_fixture.Make();
+    EXPECT_EQ(again->TrapLog().Count(), 2);
+}
+
+TEST_F(FormMainTest, TrapPortInUseIsReportedAndTheStartGoesOn) {
+    TManager holder;
+    holder.Open(0);
+    {
+        QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Network/Trap Port"), QString::number(holder.LocalPort()));
+    }
+    auto frame = m_fixture.Make(true);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_TRUE(m_boxes[0].startsWith(QStringLiteral("Error!: Port "))) << m_boxes[0].toStdString();
+    EXPECT_EQ(frame->OrvManager().State(), 0);
+}

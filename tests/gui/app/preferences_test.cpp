@@ -1,0 +1,121 @@
+#include "gui/app/form_preferences.h"
+#include "gui/app/message_box.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Leave(QLineEdit* edit) {
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &focusOut);
+}
+
+TMainSettings Sample() {
+    TMainSettings settings;
+    settings.Timeout = 4500; // shown as whole seconds, remainder dropped
+    settings.DiscoveryTimeout = 2000;
+    settings.RefreshInterval = 5000;
+    return settings;
+}
+
+} // namespace
+
+TEST(PreferencesTest, FieldsShowWholeSeconds) {
+    TFormPreferences dialog(Sample());
+    EXPECT_EQ(dialog.medtTimeOut->text(), QStringLiteral("4"));
+    EXPECT_EQ(dialog.medtDiscoveryTimeout->text(), QStringLiteral("2"));
+    EXPECT_EQ(dialog.medtRefreshInterval->text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Preferences"));
+}
+
+TEST(PreferencesTest, LeavingAFieldClampsOrGivesTheDefault) {
+    struct TCase {
+        const char* Field;
+        const char* Typed;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"medtTimeOut", "45", "30"},
+        {"medtTimeOut", "0", "1"},
+        {"medtTimeOut", "", "3"},
+        {"medtTimeOut", "12", "12"},
+        {"medtDiscoveryTimeout", "99", "10"},
+        {"medtDiscoveryTimeout", "", "3"},
+        {"medtRefreshInterval", "", "5"},
+        {"medtRefreshInterval", "0", "1"},
+        {"medtRefreshInterval", "999", "999"},
+    };
+    for (const TCase& c : cases) {
+        TFormPreferences dialog(Sample());
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(c.Field));
+        ASSERT_NE(edit, nullptr) << c.Field;
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.Typed));
+        Leave(edit);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.Shown)) << c.Field << " typed " << c.Typed;
+    }
+}
+
+TEST(PreferencesTest, EmptiedFieldAndEnterStoresTheDefault) {
+    TMainSettings settings = Sample();
+    settings.RefreshInterval = 7000;
+    TFormPreferences dialog(settings);
+    dialog.show();
+    dialog.medtRefreshInterval->setFocus();
+    dialog.medtRefreshInterval->clear();
+    QTest::keyClick(dialog.medtRefreshInterval, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().RefreshInterval, 5000);
+    EXPECT_EQ(dialog.Settings().Timeout, 4000);
+    EXPECT_EQ(dialog.Settings().DiscoveryTimeout, 2000);
+}
+
+TEST(PreferencesTest, OkClampsEveryFieldAndTakesTheNetworkGroup) {
+    TFormPreferences dialog(Sample());
+    dialog.medtTimeOut->setText(QStringLiteral("99"));
+    dialog.medtDiscoveryTimeout->setText(QStringLiteral("0"));
+    dialog.medtAgentPort->setText(QStringLiteral("16100"));
+    dialog.medtTrapPort->setText(QString());
+    dialog.edtReadCommunity->setText(QStringLiteral("ro"));
+    dialog.edtWriteCommunity->setText(QStringLiteral("rw"));
+    dialog.edtDiscoveryTarget->setText(QStringLiteral("127.0.3.0/29"));
+    dialog.bbtnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TMainSettings& s = dialog.Settings();
+    EXPECT_EQ(s.Timeout, 30000);
+    EXPECT_EQ(s.DiscoveryTimeout, 1000);
+    EXPECT_EQ(s.Network.AgentPort, 16100);
+    EXPECT_EQ(s.Network.TrapPort, 162);
+    EXPECT_EQ(s.Network.ReadCommunity, QByteArray("ro"));
+    EXPECT_EQ(s.Network.WriteCommunity, QByteArray("rw"));
+    EXPECT_EQ(s.Network.DiscoveryTarget, QStringLiteral("127.0.3.0/29"));
+}
+
+TEST(PreferencesTest, InvalidDiscoveryTargetKeepsTheDialogOpen) {
+    QStringList captions;
+    auto previous = SetMessageBoxHook([&](QWidget*, QMessageBox::Icon, const QString& caption,
+                                          const QString&, QMessageBox::StandardButtons) {
+        captions << caption;
+        return QMessageBox::Ok;
+    });
+    TFormPreferences dialog(Sample());
+    dialog.show();
+    dialog.edtDiscoveryTarget->setText(QStringLiteral("10.0.0/24"));
+    dialog.bbtnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Invalid Paramater")});
+    EXPECT_EQ(dialog.Settings().Network.DiscoveryTarget, QStringLiteral("255.255.255.255"));
+    dialog.bbtnCancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    SetMessageBoxHook(previous);
+}
+
+TEST(PreferencesTest, ReadPreferenceFieldRules) {
+    EXPECT_EQ(ReadPreferenceField(QStringLiteral(" 7 "), 1, 30, 3), 7);
+    EXPECT_EQ(ReadPreferenceField(QStringLiteral("x"), 1, 30, 3), 3);
+    EXPECT_EQ(ReadPreferenceField(QStringLiteral("31"), 1, 30, 3), 30);
+    EXPECT_EQ(ReadPreferenceField(QString(), 1, 999, 5), 5);
+}

@@ -1,0 +1,130 @@
+#include "gui/app/main_settings.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TStoredCase {
+    const char* Key;
+    const char* Stored; // nullptr: not stored
+    int Expected;
+};
+
+int Loaded(const TMainSettings& s, const QString& key) {
+    if (key == QLatin1String("General/Time Out"))
+        return s.Timeout;
+    if (key == QLatin1String("HostView/Discovery Time Out"))
+        return s.DiscoveryTimeout;
+    return s.RefreshInterval;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    QSettings Settings() {
+        return QSettings(m_dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+    }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, DefaultsAndClampingOnReading) {
+    const TStoredCase cases[] = {
+        {"General/Time Out", nullptr, 3000},
+        {"General/Time Out", "500", 1000},
+        {"General/Time Out", "40000", 30000},
+        {"General/Time Out", "abc", 3000},
+        {"General/Time Out", " 7000 ", 7000},
+        {"General/Time Out", "", 3000},
+        {"HostView/Discovery Time Out", nullptr, 3000},
+        {"HostView/Discovery Time Out", "0", 1000},
+        {"HostView/Discovery Time Out", "20000", 10000},
+        {"HostView/Discovery Time Out", "4.5", 3000},
+        {"HostView/Refresh Interval", nullptr, 5000},
+        {"HostView/Refresh Interval", "999999", 999000},
+        {"HostView/Refresh Interval", "-5", 1000},
+        {"HostView/Refresh Interval", "12000", 12000},
+    };
+    for (const TStoredCase& c : cases) {
+        QSettings settings = Settings();
+        settings.clear();
+        if (c.Stored)
+            settings.setValue(QString::fromLatin1(c.Key), QString::fromLatin1(c.Stored));
+        TMainSettings loaded;
+        loaded.Load(settings);
+        EXPECT_EQ(Loaded(loaded, QString::fromLatin1(c.Key)), c.Expected)
+            << c.Key << " = " << (c.Stored ? c.Stored : "(missing)");
+    }
+}
+
+TEST_F(SettingsTest, SavedAsDecimalTextAndReadBack) {
+    TMainSettings saved;
+    saved.Timeout = 7000;
+    saved.DiscoveryTimeout = 2000;
+    saved.RefreshInterval = 60000;
+    saved.Network.ReadCommunity = "private";
+    saved.Network.WriteCommunity = "secret";
+    saved.Network.AgentPort = 16100;
+    saved.Network.TrapPort = 16200;
+    saved.Network.DiscoveryTarget = QStringLiteral("127.0.3.0/29");
+    {
+        QSettings settings = Settings();
+        saved.Save(settings);
+    }
+    QSettings settings = Settings();
+    const QVariant raw = settings.value(QStringLiteral("General/Time Out"));
+    EXPECT_EQ(raw.typeId(), QMetaType::QString);
+    EXPECT_EQ(raw.toString(), QStringLiteral("7000"));
+    EXPECT_EQ(settings.value(QStringLiteral("Network/Trap Port")).toString(),
+              QStringLiteral("16200"));
+    TMainSettings loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.Timeout, 7000);
+    EXPECT_EQ(loaded.DiscoveryTimeout, 2000);
+    EXPECT_EQ(loaded.RefreshInterval, 60000);
+    EXPECT_EQ(loaded.Network.ReadCommunity, QByteArray("private"));
+    EXPECT_EQ(loaded.Network.WriteCommunity, QByteArray("secret"));
+    EXPECT_EQ(loaded.Network.AgentPort, 16100);
+    EXPECT_EQ(loaded.Network.TrapPort, 16200);
+    EXPECT_EQ(loaded.Network.DiscoveryTarget, QStringLiteral("127.0.3.0/29"));
+}
+
+TEST_F(SettingsTest, BadNetworkValuesFallBackToDefaults) {
+    QSettings settings = Settings();
+    settings.setValue(QStringLiteral("Network/Agent Port"), QStringLiteral("x"));
+    settings.setValue(QStringLiteral("Network/Trap Port"), QStringLiteral("70000"));
+    settings.setValue(QStringLiteral("Network/Discovery Target"), QStringLiteral("10.0.0/8"));
+    TMainSettings loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.Network.AgentPort, 161);
+    EXPECT_EQ(loaded.Network.TrapPort, 162);
+    EXPECT_EQ(loaded.Network.DiscoveryTarget, QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(loaded.Network.ReadCommunity, QByteArray("public"));
+}
+
+TEST(DiscoveryTargetTest, AddressesAndRanges) {
+    const std::pair<const char*, bool> cases[] = {
+        {"255.255.255.255", true}, {"127.255.255.255", true}, {"10.0.0.0/24", true},
+        {"192.168.1.7/32", true},  {"0.0.0.0/0", true},       {" 10.1.2.3 ", true},
+        {"10.0.0.0/33", false},    {"10.0.0/24", false},      {"256.1.1.1", false},
+        {"10.0.0.0/", false},      {"host.example", false},   {"", false},
+        {"1.2.3.4/8/1", false},    {"-1.2.3.4", false},       {"+1.2.3.4", false},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(IsValidDiscoveryTarget(QString::fromLatin1(text)), valid) << text;
+}
+
+TEST(SettingsLocationTest, PrivateDirectoryKeepsTheUsersSettingsAlone) {
+    QTemporaryDir dir;
+    SetSettingsDir(dir.path());
+    {
+        auto settings = OpenMainSettings();
+        EXPECT_TRUE(settings->fileName().startsWith(dir.path()))
+            << settings->fileName().toStdString();
+        TMainSettings().Save(*settings);
+    }
+    EXPECT_TRUE(
+        QFile::exists(dir.filePath(QStringLiteral("Vantorel/Vantorel Manager System.conf"))));
+    SetSettingsDir(QString());
+}

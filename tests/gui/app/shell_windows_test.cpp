@@ -1,0 +1,71 @@
+#include "gui/app/about_box.h"
+#include "gui/app/form_wait.h"
+#include "gui/app/startup_checks.h"
+#include "gui/app/version_info.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+TEST(FormWaitTest, CaptionAnimationAndHost) {
+    TFormWait wait;
+    EXPECT_EQ(wait.windowTitle(), QStringLiteral("Wait ..."));
+    EXPECT_EQ(wait.WaitHost(), QStringLiteral("0.0.0.0"));
+    EXPECT_FALSE(wait.Animating());
+    wait.show();
+    EXPECT_EQ(wait.windowTitle(), QStringLiteral("Waitting Close Connection ... "));
+    EXPECT_TRUE(wait.Animating());
+    wait.SetWaitHost(QStringLiteral("127.0.1.5"));
+    EXPECT_EQ(wait.WaitHost(), QStringLiteral("127.0.1.5"));
+    wait.hide();
+    EXPECT_FALSE(wait.Animating());
+    bool messageFound = false;
+    for (QLabel* label : wait.findChildren<QLabel*>())
+        messageFound |=
+            label->text() == QStringLiteral("Waiting for the Connect Method to complete before we "
+                                            "can exit  ... ") &&
+            label->wordWrap() && label->font().bold();
+    EXPECT_TRUE(messageFound);
+}
+
+TEST(FormWaitTest, GlobalAccessor) {
+    EXPECT_EQ(FormWait(), nullptr);
+    TFormWait wait;
+    SetFormWait(&wait);
+    EXPECT_EQ(FormWait(), &wait);
+    SetFormWait(nullptr);
+}
+
+TEST(AboutBoxTest, Texts) {
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Vantorel Manger System"));
+    EXPECT_EQ(box.lbKmvProduct->text(), QStringLiteral("Vantorel Manger System"));
+    EXPECT_EQ(box.lbVersion->text(), QStringLiteral("Version: " VANTOREL_VERSION));
+    EXPECT_EQ(box.lbWindows->text(), OSVersionText());
+    EXPECT_TRUE(box.lbIE->text().startsWith(QStringLiteral("Qt 6.")));
+    EXPECT_FALSE(box.lbKmvCopyright->text().isEmpty());
+    EXPECT_TRUE(OSVersionText().startsWith(QStringLiteral("Linux ")))
+        << OSVersionText().toStdString();
+}
+
+TEST(StartupChecksTest, EngineFailureTexts) {
+    struct TCase {
+        int Number;
+        const char* Message;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {10013, "Permission denied", "10013: Permission denied"},
+        {0, "no socket", "0: no socket"},
+        {5, "Server execution failed",
+         "SNMP Component not found. Please Install KMV Utility again!"},
+        {7, "Error in module 'dartsnmp2.dll'", ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(SnmpComponentErrorText(c.Number, QString::fromLatin1(c.Message)),
+                  QString::fromLatin1(c.Text))
+            << c.Message;
+}
+
+TEST(StartupChecksTest, EngineCanBeCreatedHere) {
+    EXPECT_TRUE(CheckSnmpComponent());
+}
