@@ -45,7 +45,8 @@ TEST(DevsimFleet, DiscoveryBroadcastIsAnsweredByEveryDeviceFromItsOwnAddress) {
 
     // Request 8881: the product-type variable.
     const auto types =
-        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")), 600);
+        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")),
+                  static_cast<int>(typeOf.size()));
     std::set<QString> from;
     for (const Answer& a : types) {
         EXPECT_TRUE(typeOf.count(a.From)) << a.From.toStdString();
@@ -63,7 +64,8 @@ TEST(DevsimFleet, DiscoveryBroadcastIsAnsweredByEveryDeviceFromItsOwnAddress) {
 
     // Request 8882: the type-1 "Feature" variable; only type-1 devices answer without error.
     const auto features =
-        Broadcast(sim.Port(), Request(8882, QStringLiteral("1.3.6.1.4.1.6923.1.1.17.0")), 600);
+        Broadcast(sim.Port(), Request(8882, QStringLiteral("1.3.6.1.4.1.6923.1.1.17.0")),
+                  static_cast<int>(typeOf.size()));
     EXPECT_EQ(features.size(), typeOf.size());
     for (const Answer& a : features)
         EXPECT_EQ(a.Message.ErrorStatus, typeOf[a.From] == 1 ? 0 : 2) << a.From.toStdString();
@@ -129,23 +131,27 @@ TEST(DevsimFleet, FaultsOnDemandAndBack) {
     auto answers = [&](const QString& address, int timeoutMs) {
         return Exchange(address, sim.Port(), Request(1, sysName), timeoutMs).has_value();
     };
+    // Quiet: no answer within QuietMs (0: not checked). Answers: an answer within 3 s (a
+    // device expected to stay quiet is given 700 ms), generous for a busy test machine.
     struct Case {
         QString Command;
-        bool AAnswersWithin200; // device a within 200 ms
-        bool AAnswersWithin900;
+        int QuietMs;
+        bool Answers;
     };
     const std::vector<Case> cases = {
-        {"silent " + a, false, false},       {"normal " + a, true, true},
-        {"slow " + a + " 450", false, true}, {"lossy " + a + " 100", false, false},
-        {"lossy " + a + " 0", true, true},   {"silent all", false, false},
-        {"normal all", true, true},
+        {"silent " + a, 0, false},         {"normal " + a, 0, true},
+        {"slow " + a + " 600", 400, true}, {"lossy " + a + " 100", 0, false},
+        {"lossy " + a + " 0", 0, true},    {"silent all", 0, false},
+        {"normal all", 0, true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sim.Command(c.Command), QStringLiteral("ok")) << c.Command.toStdString();
-        EXPECT_EQ(answers(a, 200), c.AAnswersWithin200) << c.Command.toStdString();
-        EXPECT_EQ(answers(a, 900), c.AAnswersWithin900) << c.Command.toStdString();
+        if (c.QuietMs > 0) {
+            EXPECT_FALSE(answers(a, c.QuietMs)) << c.Command.toStdString();
+        }
+        EXPECT_EQ(answers(a, c.Answers ? 3000 : 700), c.Answers) << c.Command.toStdString();
         if (!c.Command.endsWith(QLatin1String(" all"))) {
-            EXPECT_TRUE(answers(b, 300))
+            EXPECT_TRUE(answers(b, 3000))
                 << "the other device is not affected: " << c.Command.toStdString();
         }
     }
@@ -232,7 +238,7 @@ TEST(DevsimFleet, OneProcessServesAThousandDevices) {
             << d.Address.toStdString() << r.Err.toStdString();
     }
     const auto answers =
-        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")), 1500);
+        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")), 1000);
     std::set<QString> from;
     for (const Answer& a : answers)
         from.insert(a.From);

@@ -150,7 +150,7 @@ TEST(DevsimWrites, ResetSilencesTheDeviceAndRestartsItsUpTime) {
     DevsimProcess sim;
     ASSERT_TRUE(
         sim.Start({QStringLiteral("--fleet"), QStringLiteral("5:1"),
-                   QStringLiteral("--reset-silence"), QStringLiteral("700"),
+                   QStringLiteral("--reset-silence"), QStringLiteral("1500"),
                    QStringLiteral("--trap-to"), QStringLiteral("127.0.0.1:%1").arg(traps.Port())}))
         << sim.ErrorText().toStdString();
     const QString bridge = sim.Devices()[0].Address;
@@ -167,7 +167,7 @@ TEST(DevsimWrites, ResetSilencesTheDeviceAndRestartsItsUpTime) {
     quint32 after = 0;
     QElapsedTimer timer;
     timer.start();
-    while (after == 0 && timer.elapsed() < 5000)
+    while (after == 0 && timer.elapsed() < 8000)
         after = UpTime(bridge, sim.Port());
     ASSERT_GT(after, 0u) << "did not come back";
     EXPECT_LT(after, before);

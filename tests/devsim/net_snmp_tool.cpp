@@ -133,7 +133,7 @@ std::optional<TSnmpMessage> Exchange(const QString& address, quint16 port,
     return answer;
 }
 
-std::vector<Answer> Broadcast(quint16 port, const TSnmpMessage& request, int collectMs) {
+std::vector<Answer> Broadcast(quint16 port, const TSnmpMessage& request, int expected) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -147,17 +147,24 @@ std::vector<Answer> Broadcast(quint16 port, const TSnmpMessage& request, int col
     std::vector<Answer> answers;
     QElapsedTimer timer;
     timer.start();
-    for (int left = collectMs; left > 0; left = collectMs - static_cast<int>(timer.elapsed())) {
+    for (;;) {
+        const bool complete = static_cast<int>(answers.size()) >= expected;
+        const int left = 5000 - static_cast<int>(timer.elapsed());
+        if (left <= 0)
+            break;
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0)
+        if (poll(&p, 1, complete ? std::min(300, left) : left) <= 0) {
+            if (complete)
+                break;
             continue;
-        char buffer[65536];
+        }
+        char data[65536];
         sockaddr_in from{};
         socklen_t length = sizeof from;
         const ssize_t got =
-            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            recvfrom(fd, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&from), &length);
         TSnmpMessage m;
-        if (got > 0 && SnmpCodec::Decode(buffer, static_cast<size_t>(got), m)) {
+        if (got > 0 && SnmpCodec::Decode(data, static_cast<size_t>(got), m)) {
             char text[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             answers.push_back({QString::fromLatin1(text), m});

@@ -40,8 +40,10 @@ struct Answer {
     QString From;
     TSnmpMessage Message;
 };
-// Sends `request` to 127.255.255.255:port and collects every answer for `collectMs`.
-std::vector<Answer> Broadcast(quint16 port, const TSnmpMessage& request, int collectMs);
+// Sends `request` to 127.255.255.255:port and collects the answers: until `expected` have
+// come and 300 ms more passed without another (so that extra answers are seen too), and at
+// most 5 s.
+std::vector<Answer> Broadcast(quint16 port, const TSnmpMessage& request, int expected);
 
 // snmptrapd in the foreground on 127.0.0.1:<free port>, printing one line per trap:
 // "agent-addr|enterprise|generic|specific|variables".
