@@ -7,8 +7,11 @@
 #include "support/snmpd_fixture.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -306,4 +309,37 @@ TEST(OidManager, SilentAgentTimesOutWithinRequestTimeout) {
         EXPECT_LT(clock.elapsed(), 1000 + 1500); // the wait is bounded by RequestTimeout
         EXPECT_FALSE(mibs[0].Value.isValid());
     }
+}
+
+TEST_F(OidManagerSnmpd, ManagersOnSeveralThreadsShareNothing) {
+    // Each thread owns its manager; answers must never cross between them.
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    const quint16 port = s_agent->Port();
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            TOidManager manager;
+            manager.AgentPort = port;
+            manager.Open();
+            for (int i = 0; i < kRounds; ++i) {
+                // Each thread asks for a different row, so a crossed answer shows.
+                const int row = (t % 2) ? 7 : 2;
+                TMibArray mibs = {M("Value", QStringLiteral("%1.%2").arg(kColumn1).arg(row), 0),
+                                  M("MAC", kBase + ".1.6.0", mibMacAddress)};
+                try {
+                    manager.GetMibs("127.0.0.1", mibs);
+                    if (mibs[0].Value.toString() != QString::number(row * 10) ||
+                        mibs[1].Value.toByteArray().size() != 6)
+                        ++failures;
+                } catch (const EError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
