@@ -6,10 +6,22 @@
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <map>
+
+// Listening needs an event loop: the tool starts without an application object, so the
+// listening commands make one. Shared with the traps command.
+void EnsureEventLoop() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "vantorel-cli";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
 
 // Binds the trap port of --trap-port (default: the trap port setting). Throws EError with
 // the listener's own message when the port cannot be bound. Shared with the traps command.
@@ -59,6 +71,7 @@ TCliCommand DiscoverCommand() {
             SetSnmpOptions(options);
         }
 
+        EnsureEventLoop();
         TOrvManager manager;
         OpenTrapListener(manager, context);
         // Each address once, with the product type its answers name (a type-1 device may

@@ -6,7 +6,8 @@
 
 #include <QEventLoop>
 
-// Binds the trap port of --trap-port (shared with the discover command).
+// Shared with the discover command (cmd_discover.cpp).
+void EnsureEventLoop();
 void OpenTrapListener(TOrvManager& manager, const TCliContext& context);
 
 TCliCommand TrapsCommand() {
@@ -21,6 +22,7 @@ TCliCommand TrapsCommand() {
         if (!context.Args.isEmpty())
             throw ECliUsage(QStringLiteral("unexpected argument \"%1\"").arg(context.Args[0]));
         const int count = context.Options.IntValue(QStringLiteral("count"), 0, 1, 1 << 30);
+        EnsureEventLoop();
         TOrvManager manager;
         OpenTrapListener(manager, context);
         QEventLoop loop;
