@@ -39,6 +39,9 @@ int BoundSocket(uint32_t address, uint16_t port, QString& error) {
                     .arg(QString::fromLocal8Bit(strerror(errno)));
         return -1;
     }
+    // Room for bursts (a walk by many clients, a flood) before the kernel drops requests.
+    const int buffer = address == kBroadcast ? 4 << 20 : 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     const sockaddr_in sa = SocketAddress(address, port);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         error = QStringLiteral("cannot bind %1:%2: %3")

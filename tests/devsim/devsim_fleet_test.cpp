@@ -14,6 +14,7 @@
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <set>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -277,8 +278,28 @@ TEST(DevsimFleet, BadDatagramsAreDroppedAndTheDeviceKeepsServing) {
                reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 300), 0) << "a bad datagram was answered";
+    // Then a bounded batch of corrupted requests (gets, walks and sets with bytes changed):
+    // whatever the device makes of them, it must keep running.
+    TSnmpMessage set = Request(12, QStringLiteral("1.3.6.1.4.1.6923.1.1.6.0"));
+    set.PduType = pduSetRequest;
+    set.Variables[0] = TSnmpVariable::Text(set.Variables[0].Oid, snmpOctetString, "x");
+    TSnmpMessage next = Request(13, QStringLiteral("1.3.6.1.4.1.6923.1.1.15.1.2"));
+    next.PduType = pduGetNextRequest;
+    const QByteArray seeds[3] = {valid, SnmpCodec::Encode(set), SnmpCodec::Encode(next)};
+    std::minstd_rand random(20261216);
+    for (int i = 0; i < 600; ++i) {
+        QByteArray datagram = seeds[i % 3];
+        for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
+            datagram[static_cast<qsizetype>(random() % datagram.size())] =
+                static_cast<char>(random() & 0xFF);
+        sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
     close(fd);
-    const auto answer = Exchange(ap, sim.Port(), Request(11, QStringLiteral("1.3.6.1.2.1.1.5.0")));
+    // The flood may still fill the device's socket buffer: ask again when a probe is lost.
+    std::optional<TSnmpMessage> answer;
+    for (int attempt = 0; attempt < 3 && !answer; ++attempt)
+        answer = Exchange(ap, sim.Port(), Request(11, QStringLiteral("1.3.6.1.2.1.1.5.0")));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->Variables.at(0).ValueText, sim.Devices()[0].Name);
 }
