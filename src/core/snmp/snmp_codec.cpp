@@ -239,7 +239,12 @@ void Initialize() {
         // A handler that discards: without any handler the library falls back to printing.
         snmp_disable_log();
         netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_EMERG);
-        init_snmp("vantorel");
+        // Only the v1 message codec is used: PDUs, BER, community messages. init_snmp() would
+        // also start transports, USM and OpenSSL, MIB tables and configuration readers
+        // (8-15 ms, paid by every start of the command-line tool); the codec needs only the
+        // library's internal defaults, which snmp_sess_init() sets up itself.
+        netsnmp_session defaults;
+        snmp_sess_init(&defaults);
     });
 }
 
