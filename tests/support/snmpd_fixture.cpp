@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -26,6 +27,9 @@ namespace TestSupport {
 
 namespace {
 
+// A variable outside the device sub-tree that tells this fixture's agent from any other.
+constexpr const char* kIdentityOid = "1.3.6.1.4.1.99999.4711.0";
+
 // True when the child ended within `ms` (it is then reaped).
 bool WaitForExit(pid_t pid, int ms) {
     QElapsedTimer clock;
@@ -43,7 +47,9 @@ bool WaitForExit(pid_t pid, int ms) {
 
 } // namespace
 
-SnmpdProcess::SnmpdProcess() : m_dir(std::make_unique<QTemporaryDir>()) {}
+SnmpdProcess::SnmpdProcess()
+    : m_dir(std::make_unique<QTemporaryDir>()),
+      m_token(QByteArray::number(QRandomGenerator::global()->generate64(), 16)) {}
 
 SnmpdProcess::~SnmpdProcess() {
     Stop();
@@ -73,6 +79,8 @@ QString SnmpdProcess::ConfigText() const {
          << QStringLiteral("rocommunity %1 127.0.0.1").arg(QString::fromLatin1(m_readCommunity))
          << QStringLiteral("rwcommunity %1 127.0.0.1").arg(QString::fromLatin1(m_writeCommunity))
          << QStringLiteral("dontLogTCPWrappersConnects yes");
+    text << QStringLiteral("override .%1 octet_str \"%2\"")
+                .arg(QString::fromLatin1(kIdentityOid), QString::fromLatin1(m_token));
     if (!m_sysObjectId.isEmpty())
         text << QStringLiteral("sysobjectid .%1").arg(m_sysObjectId);
     text << m_lines;
@@ -180,7 +188,7 @@ bool SnmpdProcess::AnswersGet(int timeoutMs) const {
     request.PduType = pduGetRequest;
     request.RequestId = 4711;
     request.Community = m_readCommunity;
-    request.Variables.push_back(TSnmpVariable::Null(QStringLiteral("1.3.6.1.2.1.1.2.0")));
+    request.Variables.push_back(TSnmpVariable::Null(QString::fromLatin1(kIdentityOid)));
     const QByteArray datagram = SnmpCodec::Encode(request);
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -198,8 +206,11 @@ bool SnmpdProcess::AnswersGet(int timeoutMs) const {
             char buffer[4096];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             TSnmpMessage reply;
+            // Only our own agent knows our token: another test's snmpd that won a race for
+            // the port must not pass for ours.
             answered = n > 0 && SnmpCodec::Decode(buffer, static_cast<size_t>(n), reply) &&
-                       reply.RequestId == 4711;
+                       reply.RequestId == 4711 && reply.ErrorStatus == 0 &&
+                       reply.Variables.size() == 1 && reply.Variables[0].ValueBytes == m_token;
         } else {
             // Nothing listening yet gives ICMP unreachable at once; don't spin.
             QThread::msleep(10);

@@ -16,6 +16,8 @@
 // `override` serves integer, uinteger, octet_str (hex as 0x..), object_id, counter and null;
 // a writable override (-rw) accepts SetRequests of the same type and keeps the new value.
 // snmpd does not serve IpAddress through `override`.
+// The agent also serves 1.3.6.1.4.1.99999.4711.0, a token by which the fixture knows it is
+// talking to its own snmpd.
 
 #include <QByteArray>
 #include <QString>
@@ -72,6 +74,7 @@ private:
     quint16 m_port = 0;
     pid_t m_pid = -1;
     QString m_error;
+    QByteArray m_token;
 };
 
 } // namespace TestSupport
