@@ -156,10 +156,13 @@ QStringList TOrvManager::DiscoveryAddresses(const QString& target, QString* erro
 }
 
 void TOrvManager::Discover() {
-    AgentPort = SnmpOptions().AgentPort;
+    // This engine lives for the whole run: take the settings as they are now.
+    const TSnmpOptions options = SnmpOptions();
+    AgentPort = options.AgentPort;
+    ReadCommunity = options.ReadCommunity;
     Timeout = 0; // answers come through the response event from now on
     QString error;
-    const QStringList addresses = DiscoveryAddresses(SnmpOptions().DiscoveryTarget, &error);
+    const QStringList addresses = DiscoveryAddresses(options.DiscoveryTarget, &error);
     if (addresses.isEmpty()) {
         if (OnError)
             OnError(*this, 0, error);

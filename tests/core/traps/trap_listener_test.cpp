@@ -252,11 +252,19 @@ TEST(Discovery, RequestsLeaveFromTheTrapPort) {
     FakeAgent echo(FakeAgent::Echo());
     TListener listener(echo.Port(), echo.Address());
     ASSERT_TRUE(listener.manager.OpenTrapPort());
+    // A community set after the listener was made (Preferences) is the one discovery uses.
+    TSnmpOptions options = SnmpOptions();
+    options.ReadCommunity = "orv-read";
+    SetSnmpOptions(options);
     listener.manager.Discover();
     ASSERT_TRUE(WaitUntil([&] { return listener.responses.size() >= 2; }, 3000));
     EXPECT_EQ(listener.manager.LocalPort(), listener.port);
     EXPECT_EQ(listener.responses[0].Agent, echo.Address());
     EXPECT_EQ(listener.responses[1].ProductType, 1); // the feature request answered without error
+    ASSERT_EQ(echo.Received().size(), 2u);
+    EXPECT_EQ(echo.Received()[0].Community, "orv-read");
+    options.ReadCommunity = "public";
+    SetSnmpOptions(options);
 }
 
 TEST(Discovery, ThousandAnswersInABurstLoseNone) {

@@ -1,0 +1,120 @@
+#!/bin/sh
+# Trap intake against Net-SNMP's snmptrapd, same bursts in the same run, interleaved: a burst
+# of COUNT SNMP v1 traps sent by one process as fast as it can to
+#   ours     vantorel-cli traps (the listener: reader thread + delivery on the event loop),
+#            each trap line written to a file as it is delivered;
+#   trapd    snmptrapd with its default receive buffer, each trap logged to a file;
+#   trapd4M  snmptrapd with a 4 MiB receive buffer (serverRecvBuf).
+# Prints traps kept and drain rate (kept traps per second, from the first datagram sent to
+# the last line written) for each run, then the medians and the ratios ours/trapd.
+#
+#   bench/traps_bench.sh [BUILD_DIR] [COUNT] [ROUNDS]
+set -eu
+
+build=${1:-build}
+count=${2:-10000}
+rounds=${3:-3}
+bin="$build/bin"
+[ -x "$bin/vantorel-cli" ] && [ -x "$bin/traps_sender" ] || {
+    echo "build vantorel-cli and traps_sender in $build first" >&2
+    exit 2
+}
+snmptrapd=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
+[ -x "$snmptrapd" ] || { echo "snmptrapd is not installed" >&2; exit 2; }
+[ "$count" -ge 1 ] && [ "$count" -le 100000 ] && [ "$rounds" -ge 1 ] && [ "$rounds" -le 10 ] || {
+    echo "COUNT must be 1..100000 and ROUNDS 1..10" >&2
+    exit 2
+}
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+free_port() {
+    while :; do
+        port=$(( $(od -An -N2 -tu2 /dev/urandom) % 20000 + 30000 ))
+        if ! grep -qi ":$(printf '%04X' "$port") " /proc/net/udp; then
+            echo "$port"
+            return
+        fi
+    done
+}
+
+# Waits until something holds UDP port $1 on 127.0.0.1 or on any address.
+wait_bound() {
+    hex=$(printf '%04X' "$1")
+    i=0
+    while ! grep -qiE "(0100007F|00000000):$hex " /proc/net/udp; do
+        i=$((i + 1))
+        [ "$i" -gt 500 ] && { echo "receiver did not bind port $1" >&2; exit 1; }
+        sleep 0.01
+    done
+}
+
+stop_receiver() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+
+run_ours() {
+    port=$(free_port)
+    out="$work/ours.txt"
+    : >"$out"
+    "$bin/vantorel-cli" traps --trap-port "$port" >"$out" 2>"$work/ours.err" &
+    pid=$!
+    wait_bound "$port"
+    "$bin/traps_sender" "$port" "$count" "$out" 1000
+    stop_receiver
+}
+
+run_trapd() { # $1: extra option or empty
+    port=$(free_port)
+    out="$work/trapd.txt"
+    : >"$out"
+    printf 'disableAuthorization yes\n' >"$work/snmptrapd.conf"
+    # shellcheck disable=SC2086
+    "$snmptrapd" -f -C -c "$work/snmptrapd.conf" -n -m "" -M /dev/null $1 \
+        -Lf "$out" -F '%B %w %q\n' "udp:127.0.0.1:$port" 2>"$work/trapd.err" &
+    pid=$!
+    wait_bound "$port"
+    sleep 0.2 # its start-up message reaches the log before the burst
+    "$bin/traps_sender" "$port" "$count" "$out" 1000
+    stop_receiver
+}
+
+field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+
+echo "burst of $count v1 traps, $rounds rounds"
+: >"$work/results"
+r=1
+while [ "$r" -le "$rounds" ]; do
+    for peer in ours trapd trapd4M; do
+        case $peer in
+        ours) line=$(run_ours) ;;
+        trapd) line=$(run_trapd "") ;;
+        trapd4M) line=$(run_trapd "--serverRecvBuf=4194304") ;;
+        esac
+        printf '%-8s round %d: %s\n' "$peer" "$r" "$line"
+        echo "$peer $(field "$line" kept) $(field "$line" rate)" >>"$work/results"
+    done
+    r=$((r + 1))
+done
+
+for peer in ours trapd trapd4M; do
+    kept=$(awk -v p="$peer" '$1 == p {print $2}' "$work/results" | median)
+    rate=$(awk -v p="$peer" '$1 == p {print $3}' "$work/results" | median)
+    eval "kept_$peer=$kept rate_$peer=$rate"
+    printf 'median %-8s kept %s of %s, drain %s traps/s\n' "$peer" "$kept" "$count" "$rate"
+done
+awk -v o="$rate_ours" -v a="$rate_trapd" -v b="$rate_trapd4M" -v ko="$kept_ours" -v ka="$kept_trapd" \
+    -v kb="$kept_trapd4M" 'BEGIN {
+    printf "ratio drain ours/trapd %.2f, ours/trapd4M %.2f\n", (a > 0 ? o / a : 0), (b > 0 ? o / b : 0);
+    printf "ratio kept  ours/trapd %.2f, ours/trapd4M %.2f\n", (ka > 0 ? ko / ka : 0), (kb > 0 ? ko / kb : 0);
+}'
