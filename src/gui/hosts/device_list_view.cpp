@@ -31,6 +31,9 @@ TDeviceListView::TDeviceListView(QWidget* parent)
     m_report->header()->setStretchLastSection(false);
     connect(m_report->header(), &QHeaderView::sectionClicked, this,
             &TDeviceListView::ColumnClicked);
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(500);
+    connect(&m_fitTimer, &QTimer::timeout, this, &TDeviceListView::FitColumns);
     m_icons->setUniformItemSizes(true);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setMovement(QListView::Static);
@@ -46,8 +49,22 @@ void TDeviceListView::setModel(QAbstractItemModel* model) {
     delete old;
     QHeaderView* header = m_report->header();
     header->resizeSection(0, 120);
-    for (int column = 1; column < header->count(); ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The other columns follow their texts. Measuring every row on every change would make
+    // thousands of polled rows stall the window, so the widths are fitted at most twice a
+    // second, from a sample of rows.
+    header->setResizeContentsPrecision(200);
+    const auto schedule = [this] {
+        if (!m_fitTimer.isActive())
+            m_fitTimer.start();
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, schedule);
+    connect(model, &QAbstractItemModel::dataChanged, this, schedule);
+    connect(model, &QAbstractItemModel::modelReset, this, schedule);
+}
+
+void TDeviceListView::FitColumns() {
+    for (int column = 1; column < m_report->header()->count(); ++column)
+        m_report->resizeColumnToContents(column);
 }
 
 QItemSelectionModel* TDeviceListView::selectionModel() const {

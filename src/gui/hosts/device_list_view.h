@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QStackedWidget>
+#include <QTimer>
 
 class QAbstractItemModel;
 class QAbstractItemView;
@@ -42,8 +43,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void FitColumns();
+
     QTreeView* m_report;
     QListView* m_icons;
     QMenu* m_popup = nullptr;
     int m_style = vsReport;
+    QTimer m_fitTimer;
 };
