@@ -59,7 +59,7 @@ bool TOrvManager::OpenTrapPort() {
             QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                                            : QStringLiteral("<program>");
             Report(QStringLiteral("Port %1 cannot be opened: this system lets only privileged "
-                                  "programs bind ports below 1024.\r\nRun the program with the "
+                                  "programs bind ports below 1024.\nRun the program with the "
                                   "capability to bind low ports (sudo setcap "
                                   "'cap_net_bind_service=+ep' %2), or choose another trap port "
                                   "in Preferences.")

@@ -9,8 +9,10 @@
 #include "traps_test_support.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 using TestSupport::DevsimProcess;
 using TrapTests::WaitUntil;
@@ -190,4 +192,20 @@ TEST(DevsimTraps, CliTrapsReportsATakenPort) {
               QStringLiteral("Port %1 is in use. Check to to see if another manager is "
                              "running, then restart this one.")
                   .arg(options.TrapPort));
+}
+
+TEST(DevsimTraps, CliTrapsTellsHowToGetALowPortWhenTheBindIsRefused) {
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to run the tool as an unprivileged user";
+    // As user "nobody" without capabilities, port 162 is refused before it is looked at.
+    QProcess process;
+    process.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                            kCli, "traps", "--count", "1", "--trap-port", "162"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("Port 162 cannot be opened")) << err.toStdString();
+    EXPECT_TRUE(err.contains("setcap 'cap_net_bind_service=+ep' " + kCli)) << err.toStdString();
+    EXPECT_TRUE(err.contains("choose another trap port in Preferences")) << err.toStdString();
 }
