@@ -74,6 +74,8 @@ protected:
         a.AddOverride(kBase + ".3.1.0", "integer", "1", true);
         a.AddOverride(kBase + ".3.2.0", "octet_str", "0x000000000000", true);
         a.AddOverride(kBase + ".3.3.0", "octet_str", "\"tab\"", true);
+        a.AddOverride(kBase + ".3.4.0", "octet_str", "0x" + QString(72, u'0'), true);
+        a.AddOverride(kBase + ".3.5.0", "octet_str", "0x00000000", true);
         for (int row : {1, 2, 7}) {
             a.AddOverride(QStringLiteral("%1.9.1.1.%2").arg(kBase).arg(row), "integer",
                           QString::number(row * 10));
@@ -158,6 +160,26 @@ TEST_F(Cli, SetWritesValuesAsOperatorsTypeThem) {
     EXPECT_TRUE(lines[1].endsWith("\t160\t00:0a:ff:01:02:03"));
     EXPECT_TRUE(lines[2].endsWith("\t2\tnew\\x09name"))
         << lines[2].toStdString(); // a TAB stays in its field
+}
+
+TEST_F(Cli, SetAndGetPseudoTypes) {
+    const QString macs = QStringLiteral("0:a:ff:1:2:3,1:1:1:1:1:1,2:2:2:2:2:2,3:3:3:3:3:3,"
+                                        "4:4:4:4:4:4,aa:bb:cc:dd:ee:ff");
+    const TRun set =
+        Run({"set", "127.0.0.1", kBase + ".3.4.0:164=" + macs, kBase + ".3.5.0:161=0f:00:00:00",
+             "--write-community", QString::fromLatin1(s_agent->WriteCommunity())});
+    ASSERT_EQ(set.code, 0) << set.err.toStdString();
+    const TRun get =
+        Run({"get", "127.0.0.1", kBase + ".3.4.0:164", kBase + ".3.5.0:161", kBase + ".3.5.0"});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    const QStringList lines = get.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].section('\t', 2),
+              "164\t00:0a:ff:01:02:03,01:01:01:01:01:01,02:02:02:02:02:02,"
+              "03:03:03:03:03:03,04:04:04:04:04:04,aa:bb:cc:dd:ee:ff");
+    EXPECT_EQ(lines[1].section('\t', 2), "161\t15"); // the rate mask byte
+    // Without a pseudo-type the octets are plain text: escaped to stay one field.
+    EXPECT_EQ(lines[2].section('\t', 2), "2\t\\x0f\\x00\\x00\\x00");
 }
 
 TEST_F(Cli, WalkPrintsRowsAndFollowsGaps) {
