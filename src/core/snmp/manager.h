@@ -45,6 +45,7 @@ public:
     // message a fresh request id, waits at most Timeout ms for the answer with that id from
     // that agent (anything else that arrives meanwhile is dropped) and stores it as the
     // current message; it throws ESnmpError (Number() 10060) when none came in time.
+    // Reads are sent again with the same id at thirds of Timeout (lost datagrams); writes once.
     // With Timeout 0 the message goes out with its own request id and Send returns at once.
     void Send();
     // Waited single-variable SetRequest. Throws ESnmpError with the engine's description when
