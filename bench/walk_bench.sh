@@ -66,8 +66,8 @@ done
 now_ns() { date +%s%N; }
 
 # Each walk is one process run; both tools pay their start-up. snmpwalk loads no MIB files.
-ours() { "$CLI" walk 127.0.0.1 "$BASE.1" --port "$PORT" --timeout 5000; }
-theirs() { snmpwalk -v1 -c public -Cc -On -m "" -M /nonexistent -t 5 "127.0.0.1:$PORT" ".$BASE.1"; }
+ours() { "$CLI" walk 127.0.0.1 "$BASE.$1" --port "$PORT" --timeout 5000; }
+theirs() { snmpwalk -v1 -c public -Cc -CI -On -m "" -M /nonexistent -t 5 "127.0.0.1:$PORT" ".$BASE.$1"; }
 
 check_rows() {
     local n
@@ -76,32 +76,41 @@ check_rows() {
 }
 
 # Warm-up, and a check that both see the whole column.
-ours >"$WORK/out"; check_rows vantorel-cli
-theirs >"$WORK/out"; check_rows snmpwalk
+ours 1 >"$WORK/out"; check_rows vantorel-cli
+theirs 1 >"$WORK/out"; check_rows snmpwalk
 
 REQUESTS=$((ROWS + 1)) # the last request leaves the column
+# Column 0 is empty: one request, so its walk is the tool's start-up and one round trip.
+# Subtracting it gives the cost of the other 1000 requests alone.
 : >"$WORK/times"
-printf '%-6s %15s %15s %8s\n' round "ours us/req" "snmpwalk us/req" ratio
+printf '%-6s %12s %12s %7s %12s %12s %7s\n' round "ours us/req" "theirs" ratio \
+    "ours net" "theirs net" ratio
 for ((round = 1; round <= ROUNDS; round++)); do
-    t0=$(now_ns); ours >"$WORK/out"; t1=$(now_ns); check_rows vantorel-cli
-    t2=$(now_ns); theirs >"$WORK/out"; t3=$(now_ns); check_rows snmpwalk
-    echo "$((t1 - t0)) $((t3 - t2))" >>"$WORK/times"
-    awk -v r="$round" -v a="$((t1 - t0))" -v b="$((t3 - t2))" -v n="$REQUESTS" \
-        'BEGIN { printf "%-6s %15.1f %15.1f %8.2f\n", r, a / n / 1000, b / n / 1000, a / b }'
+    t0=$(now_ns); ours 1 >"$WORK/out"; t1=$(now_ns); check_rows vantorel-cli
+    t2=$(now_ns); theirs 1 >"$WORK/out"; t3=$(now_ns); check_rows snmpwalk
+    t4=$(now_ns); ours 0 >/dev/null; t5=$(now_ns)
+    t6=$(now_ns); theirs 0 >/dev/null; t7=$(now_ns)
+    echo "$((t1 - t0)) $((t3 - t2)) $((t5 - t4)) $((t7 - t6))" >>"$WORK/times"
+    awk -v r="$round" -v a="$((t1 - t0))" -v b="$((t3 - t2))" -v c="$((t5 - t4))" \
+        -v d="$((t7 - t6))" -v n="$REQUESTS" 'BEGIN {
+        printf "%-6s %12.1f %12.1f %7.2f %12.1f %12.1f %7.2f\n", r, a / n / 1000, b / n / 1000,
+            a / b, (a - c) / (n - 1) / 1000, (b - d) / (n - 1) / 1000, (a - c) / (b - d) }'
 done
-# A shared machine disturbs single rounds; the median ratio and the best rounds are the
-# steadier figures, the sums are shown as well.
-best_ours=$(cut -d' ' -f1 "$WORK/times" | sort -n | head -1)
-best_theirs=$(cut -d' ' -f2 "$WORK/times" | sort -n | head -1)
-median_ratio=$(awk '{ printf "%.4f\n", $1 / $2 }' "$WORK/times" | sort -n |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-awk -v n="$REQUESTS" -v ba="$best_ours" -v bb="$best_theirs" -v m="$median_ratio" '
-    { sa += $1; sb += $2 }
-    END {
-        printf "sum    %15.1f %15.1f %8.2f\n", sa / NR / n / 1000, sb / NR / n / 1000, sa / sb
-        printf "best   %15.1f %15.1f %8.2f\n", ba / n / 1000, bb / n / 1000, ba / bb
-        printf "median ratio ours/theirs: %.2f (goal <= 1.0)\n", m
-    }' "$WORK/times"
+# A shared machine disturbs single rounds: the medians are the steady figures.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+m_ours=$(cut -d' ' -f1 "$WORK/times" | median)
+m_theirs=$(cut -d' ' -f2 "$WORK/times" | median)
+m_ours_start=$(cut -d' ' -f3 "$WORK/times" | median)
+m_theirs_start=$(cut -d' ' -f4 "$WORK/times" | median)
+m_ratio=$(awk '{ printf "%.4f\n", $1 / $2 }' "$WORK/times" | median)
+m_net_ratio=$(awk '{ printf "%.4f\n", ($1 - $3) / ($2 - $4) }' "$WORK/times" | median)
+awk -v n="$REQUESTS" -v a="$m_ours" -v b="$m_theirs" -v c="$m_ours_start" -v d="$m_theirs_start" \
+    -v r="$m_ratio" -v q="$m_net_ratio" 'BEGIN {
+    printf "median %12.1f %12.1f %7.2f %12.1f %12.1f %7.2f\n", a / n / 1000, b / n / 1000, r,
+        (a - c) / (n - 1) / 1000, (b - d) / (n - 1) / 1000, q
+    printf "start-up and one request: ours %.1f ms, snmpwalk %.1f ms\n", c / 1e6, d / 1e6
+    printf "ratio ours/theirs (goal <= 1.0): whole walk %.2f, per request without start-up %.2f\n", r, q
+}'
 
 # Three columns, one GetNextRequest per row carrying all three.
 t0=$(now_ns)
