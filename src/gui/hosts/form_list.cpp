@@ -320,6 +320,8 @@ THostRow* TFormList::AddHost(const QString& address) {
 void TFormList::CloseAllConnections() {
     if (m_hosts->Closing)
         return;
+    m_pendingAgents.clear();
+    m_pendingSet.clear();
     if (m_hosts->Polls().Count() == 0 && m_hosts->Model().Count() == 0)
         return;
     TWaitCursor cursor;
@@ -366,9 +368,12 @@ bool TFormList::event(QEvent* event) {
             static_cast<TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>*>(event);
         const TORVResponse& response = message->Data;
         if (TimerDiscovery->isActive() && response.ProductType != 0 &&
-            !HostExists(response.Agent) && !m_hosts->Closing) {
-            AddHost(response.Agent);
-            ShowAgentCount();
+            !HostExists(response.Agent) && !m_pendingSet.contains(response.Agent) &&
+            !m_hosts->Closing) {
+            if (m_pendingAgents.isEmpty())
+                QTimer::singleShot(0, this, &TFormList::AddPendingAgents);
+            m_pendingAgents << response.Agent;
+            m_pendingSet.insert(response.Agent);
         }
         return true;
     }
@@ -436,6 +441,24 @@ void TFormList::acHostAutoDiscoveryExecute() {
     TimerDiscovery->setInterval(FDiscoveryTimeout);
     TimerDiscovery->start();
     FOrvManager->Discover();
+}
+
+void TFormList::AddPendingAgents() {
+    constexpr int kGroup = 32;
+    int added = 0;
+    while (!m_pendingAgents.isEmpty() && added < kGroup) {
+        const QString agent = m_pendingAgents.takeFirst();
+        m_pendingSet.remove(agent);
+        // Accepted within the discovery period; checked again as things may have changed.
+        if (m_hosts->Closing || HostExists(agent))
+            continue;
+        AddHost(agent);
+        ++added;
+    }
+    if (added > 0)
+        ShowAgentCount();
+    if (!m_pendingAgents.isEmpty())
+        QTimer::singleShot(0, this, &TFormList::AddPendingAgents);
 }
 
 void TFormList::TimerDiscoveryTimer() {

@@ -8,6 +8,8 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
+#include <QStringList>
 #include <memory>
 
 class QAction;
@@ -104,6 +106,7 @@ private:
     void StartPollsMessage();
     void RestartPollsMessage();
     void ResetSelected(bool loadDefault);
+    void AddPendingAgents();
     void ShowError(const QString& text);
 
     THostList* m_hosts;
@@ -121,4 +124,8 @@ private:
     QMenu* m_mnHost;
     QMenu* m_mnView;
     bool m_updatePending = false;
+    // Discovery answers accepted but not yet rows: a burst of answers becomes rows in small
+    // groups, so the window stays responsive while a large fleet answers.
+    QStringList m_pendingAgents;
+    QSet<QString> m_pendingSet;
 };
