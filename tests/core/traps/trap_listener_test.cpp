@@ -139,6 +139,26 @@ TEST(TrapListener, SnmptrapV1TrapsBecomeTrapLines) {
     EXPECT_TRUE(listener.messages.isEmpty());
 }
 
+TEST(TrapListener, ReopenedOnAnotherPortListensThere) {
+    TListener listener;
+    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    const quint16 first = listener.port;
+    // Preferences changed the trap port: the frame closes and opens the listener again.
+    TSnmpOptions options = SnmpOptions();
+    options.TrapPort = TestSupport::FreeUdpPort();
+    SetSnmpOptions(options);
+    listener.manager.Close();
+    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    EXPECT_EQ(listener.manager.LocalPort(), options.TrapPort);
+    TRawSender sender;
+    sender.Send(SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, 1)), first); // nobody there now
+    sender.Send(SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, 2)), options.TrapPort);
+    ASSERT_TRUE(WaitUntil([&] { return !listener.lines.isEmpty(); }, 3000));
+    TrapTests::Spin(100);
+    ASSERT_EQ(listener.lines.size(), 1);
+    EXPECT_EQ(Field(listener.lines[0], 2), "Trap 2");
+}
+
 TEST(TrapListener, BadDatagramsAreDroppedSilentlyAndHarmNothing) {
     TListener listener;
     ASSERT_TRUE(listener.manager.OpenTrapPort());
