@@ -6,10 +6,16 @@
 
 const std::vector<TCliCommand>& CliCommands() {
     // The command table: one line per command.
+    // clang-format off
     static const std::vector<TCliCommand> commands = {
-        GetCommand(),   SetCommand(),      WalkCommand(),
-        TableCommand(), DiscoverCommand(), TrapsCommand(),
+        GetCommand(),
+        SetCommand(),
+        WalkCommand(),
+        TableCommand(),
+        DiscoverCommand(),
+        TrapsCommand(),
     };
+    // clang-format on
     return commands;
 }
 
