@@ -144,8 +144,9 @@ void ApplySnmpOptions(const TCliOptions& options) {
 }
 
 QString CommandUsage(const TCliCommand& command) {
-    QString text =
-        QStringLiteral("vantorel-cli [options] %1 %2").arg(command.Name, command.Synopsis);
+    QString text = QStringLiteral("vantorel-cli [options] %1").arg(command.Name);
+    if (!command.Synopsis.isEmpty())
+        text += u' ' + command.Synopsis;
     for (const QString& o : command.ValueOptions)
         text += QStringLiteral(" [--%1 %2]").arg(o, o.toUpper());
     for (const QString& o : command.FlagOptions)
