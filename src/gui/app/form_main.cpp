@@ -214,6 +214,11 @@ void TFormMain::ApplyPreferences(const TMainSettings& settings) {
     SetSnmpOptions(m_network);
     // Written now as well as at the end, so a crash keeps what the operator confirmed.
     SaveSettings();
+    if (FOrvManager) {
+        // Engines copy the communities when created; this one lives for the whole run.
+        FOrvManager->ReadCommunity = m_network.ReadCommunity;
+        FOrvManager->WriteCommunity = m_network.WriteCommunity;
+    }
     if (trapPortChanged && FOrvManager && FOrvManager->State() != 0) {
         FOrvManager->Close();
         FOrvManager->OpenTrapPort();

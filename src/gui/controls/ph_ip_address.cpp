@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 TphIPAddress::TphIPAddress(QWidget* parent) : QWidget(parent) {
     m_creatingWindow = true;
@@ -18,7 +18,10 @@ TphIPAddress::TphIPAddress(QWidget* parent) : QWidget(parent) {
             layout->addWidget(new QLabel(QStringLiteral("."), this));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Field%1").arg(i + 1));
-        edit->setValidator(new QIntValidator(0, 255, edit));
+        // 0..255 without leading zeros; a digit that would leave the range is refused.
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?")),
+            edit));
         edit->setMaxLength(3);
         edit->setAlignment(Qt::AlignCenter);
         edit->setFrame(false);

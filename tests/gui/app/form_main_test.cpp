@@ -5,6 +5,7 @@
 #include "gui/app/frame_child.h"
 #include "gui/app/message_box.h"
 #include "gui/traps/form_trap_info.h"
+#include "support/free_port.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -383,4 +384,28 @@ TEST_F(FormMainTest, TrapPortInUseIsReportedAndTheStartGoesOn) {
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_TRUE(m_boxes[0].startsWith(QStringLiteral("Error!: Port "))) << m_boxes[0].toStdString();
     EXPECT_EQ(frame->OrvManager().State(), 0);
+}
+
+TEST_F(FormMainTest, NetworkPreferencesReachTheDiscoveryAndTrapManager) {
+    const quint16 firstPort = TestSupport::FreeUdpPort();
+    {
+        QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Network/Trap Port"), QString::number(firstPort));
+    }
+    auto frame = m_fixture.Make(true);
+    ASSERT_EQ(frame->OrvManager().LocalPort(), firstPort);
+    TMainSettings changed = frame->CurrentSettings();
+    changed.Network.ReadCommunity = "ro";
+    changed.Network.WriteCommunity = "rw";
+    changed.Network.TrapPort = TestSupport::FreeUdpPort();
+    changed.Network.DiscoveryTarget = QStringLiteral("127.0.2.0/30");
+    frame->ApplyPreferences(changed);
+    EXPECT_EQ(frame->OrvManager().ReadCommunity, QByteArray("ro"));
+    EXPECT_EQ(frame->OrvManager().WriteCommunity, QByteArray("rw"));
+    EXPECT_EQ(frame->OrvManager().LocalPort(), changed.Network.TrapPort);
+    EXPECT_EQ(SnmpOptions().DiscoveryTarget, QStringLiteral("127.0.2.0/30"));
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('\n').toStdString();
+    QSettings written(m_fixture.SettingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Network/Trap Port")).toString(),
+              QString::number(changed.Network.TrapPort));
 }

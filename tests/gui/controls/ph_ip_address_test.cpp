@@ -1,0 +1,123 @@
+#include "gui/controls/ph_ip_address.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+void Leave(QWidget* edit) {
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &focusOut);
+}
+} // namespace
+
+TEST(IPAddressTest, DefaultsAtCreation) {
+    TphIPAddress ip;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ip.Field(i), 0);
+    EXPECT_EQ(ip.Value(), 0u);
+    EXPECT_FALSE(ip.Blank()); // the cached zeros are shown
+    EXPECT_EQ(ip.sizeHint(), QSize(151, 25));
+    EXPECT_EQ(ip.width(), 151);
+    EXPECT_EQ(ip.height(), 25);
+    EXPECT_NE(ip.focusPolicy() & Qt::TabFocus, 0);
+}
+
+TEST(IPAddressTest, FieldsPackIntoValue) {
+    struct TCase {
+        uint8_t F[4];
+        uint32_t Value;
+    };
+    const TCase cases[] = {
+        {{192, 168, 1, 10}, 0xC0A8010Au},
+        {{255, 255, 255, 255}, 0xFFFFFFFFu},
+        {{10, 0, 0, 1}, 0x0A000001u},
+    };
+    for (const TCase& c : cases) {
+        TphIPAddress ip;
+        ip.SetField1(c.F[0]);
+        ip.SetField2(c.F[1]);
+        ip.SetField3(c.F[2]);
+        ip.SetField4(c.F[3]);
+        EXPECT_EQ(ip.Value(), c.Value);
+        EXPECT_EQ(ip.Field1(), c.F[0]);
+        EXPECT_EQ(ip.Field4(), c.F[3]);
+        EXPECT_EQ(ip.FieldEdit(1)->text(), QString::number(c.F[1]));
+    }
+}
+
+TEST(IPAddressTest, OnlyARealChangeIsSentAndReported) {
+    TphIPAddress ip;
+    QSignalSpy change(&ip, &TphIPAddress::OnChange);
+    ip.SetField1(0); // already 0: nothing sent
+    EXPECT_EQ(change.count(), 0);
+    ip.SetField1(10);
+    EXPECT_EQ(change.count(), 1);
+    EXPECT_EQ(ip.FieldEdit(0)->text(), QStringLiteral("10"));
+    ip.SetField1(10);
+    EXPECT_EQ(change.count(), 1);
+}
+
+TEST(IPAddressTest, ClearedFieldsAreBlank) {
+    TphIPAddress ip;
+    ip.SetField1(192);
+    for (int i = 0; i < 4; ++i)
+        ip.FieldEdit(i)->clear();
+    EXPECT_TRUE(ip.Blank());
+    EXPECT_EQ(ip.Value(), 0u);
+    // The cache still holds what was set: the getters do not read the fields.
+    EXPECT_EQ(ip.Field1(), 192);
+}
+
+TEST(IPAddressTest, OperatorEditOfAFieldIsReportedWhenLeft) {
+    TphIPAddress ip;
+    QSignalSpy change(&ip, &TphIPAddress::OnChange);
+    QSignalSpy field(&ip, &TphIPAddress::OnFieldChange);
+    QLineEdit* second = ip.FieldEdit(1);
+    second->selectAll();
+    QTest::keyClicks(second, QStringLiteral("77"));
+    EXPECT_GE(change.count(), 1);
+    EXPECT_EQ(field.count(), 0);
+    EXPECT_EQ(ip.Field2(), 0); // not yet: only leaving the field updates the cache
+    EXPECT_EQ(ip.Value(), 0x004D0000u);
+    Leave(second);
+    ASSERT_EQ(field.count(), 1);
+    EXPECT_EQ(field[0][0].toInt(), 1);
+    EXPECT_EQ(field[0][1].toInt(), 77);
+    EXPECT_EQ(ip.Field2(), 77);
+    Leave(second); // left again without an edit: nothing
+    EXPECT_EQ(field.count(), 1);
+}
+
+TEST(IPAddressTest, ValidatorKeepsFieldsInRange) {
+    TphIPAddress ip;
+    QLineEdit* first = ip.FieldEdit(0);
+    first->clear();
+    QTest::keyClicks(first, QStringLiteral("300"));
+    EXPECT_EQ(first->text(), QStringLiteral("30"));
+    first->clear();
+    QTest::keyClicks(first, QStringLiteral("255"));
+    EXPECT_EQ(first->text(), QStringLiteral("255"));
+}
+
+TEST(IPAddressTest, FocusEnterAndExitOfTheWholeControl) {
+    QWidget form;
+    auto* ip = new TphIPAddress(&form);
+    auto* other = new QLineEdit(&form);
+    other->move(0, 40);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    if (!QTest::qWaitForWindowActive(&form))
+        GTEST_SKIP() << "no window activation on this platform";
+    other->setFocus();
+    QSignalSpy enter(ip, &TphIPAddress::OnEnter);
+    QSignalSpy exit(ip, &TphIPAddress::OnExit);
+    ip->FieldEdit(0)->setFocus();
+    EXPECT_EQ(enter.count(), 1);
+    ip->FieldEdit(2)->setFocus(); // inside: no event
+    EXPECT_EQ(enter.count(), 1);
+    EXPECT_EQ(exit.count(), 0);
+    other->setFocus();
+    EXPECT_EQ(exit.count(), 1);
+}
