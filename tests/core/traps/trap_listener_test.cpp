@@ -51,6 +51,22 @@ struct TListener {
             messages << caption + "|" + text;
         };
     }
+
+    // Binds a free trap port. A port found free may be taken by a parallel test before we
+    // bind it; then another one is tried.
+    bool Open() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (manager.OpenTrapPort()) {
+                messages.clear();
+                return true;
+            }
+            port = TestSupport::FreeUdpPort();
+            TSnmpOptions options = SnmpOptions();
+            options.TrapPort = port;
+            SetSnmpOptions(options);
+        }
+        return false;
+    }
 };
 
 QString Field(const QString& line, int index) {
@@ -61,7 +77,7 @@ QString Field(const QString& line, int index) {
 
 TEST(TrapListener, TakenPortIsReportedWithTheOperatorText) {
     TListener first;
-    ASSERT_TRUE(first.manager.OpenTrapPort());
+    ASSERT_TRUE(first.Open());
     EXPECT_EQ(first.manager.Timeout, 1000);
     EXPECT_TRUE(first.manager.OpenTrapPort()); // already bound
     EXPECT_TRUE(first.messages.isEmpty());
@@ -84,7 +100,7 @@ TEST(TrapListener, SnmptrapV1TrapsBecomeTrapLines) {
     const QString snmptrap = QStandardPaths::findExecutable("snmptrap");
     ASSERT_FALSE(snmptrap.isEmpty()) << "Net-SNMP's snmptrap is needed";
     TListener listener;
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
 
     struct Case {
         QStringList trap;    // enterprise agent generic specific uptime [oid type value]
@@ -141,18 +157,20 @@ TEST(TrapListener, SnmptrapV1TrapsBecomeTrapLines) {
 
 TEST(TrapListener, ReopenedOnAnotherPortListensThere) {
     TListener listener;
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     const quint16 first = listener.port;
     // Preferences changed the trap port: the frame closes and opens the listener again.
+    listener.port = TestSupport::FreeUdpPort();
     TSnmpOptions options = SnmpOptions();
-    options.TrapPort = TestSupport::FreeUdpPort();
+    options.TrapPort = listener.port;
     SetSnmpOptions(options);
     listener.manager.Close();
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
-    EXPECT_EQ(listener.manager.LocalPort(), options.TrapPort);
+    ASSERT_TRUE(listener.Open());
+    EXPECT_NE(listener.port, first);
+    EXPECT_EQ(listener.manager.LocalPort(), listener.port);
     TRawSender sender;
     sender.Send(SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, 1)), first); // nobody there now
-    sender.Send(SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, 2)), options.TrapPort);
+    sender.Send(SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, 2)), listener.port);
     ASSERT_TRUE(WaitUntil([&] { return !listener.lines.isEmpty(); }, 3000));
     TrapTests::Spin(100);
     ASSERT_EQ(listener.lines.size(), 1);
@@ -161,7 +179,7 @@ TEST(TrapListener, ReopenedOnAnotherPortListensThere) {
 
 TEST(TrapListener, BadDatagramsAreDroppedSilentlyAndHarmNothing) {
     TListener listener;
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     TRawSender sender;
     const QByteArray good = SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, 3));
     const QByteArray big = SnmpCodec::Encode(
@@ -188,7 +206,7 @@ TEST(TrapListener, BadDatagramsAreDroppedSilentlyAndHarmNothing) {
 
 TEST(TrapListener, BurstWhileTheOwnerIsBusyLosesNoneAndKeepsOrder) {
     TListener listener;
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     constexpr int kTraps = 3000;
     {
         TRawSender sender;
@@ -233,7 +251,7 @@ TEST(Discovery, RangeSweepFindsEveryAgentWithItsProductType) {
             address(host), agentPort));
     }
     TListener listener(agentPort, QStringLiteral("127.0.%1.0/29").arg(third));
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     listener.manager.Discover();
     EXPECT_EQ(listener.manager.Timeout, 0);
     // Six answers: two per agent.
@@ -271,7 +289,7 @@ TEST(Discovery, RequestsLeaveFromTheTrapPort) {
     // listener's trap port only when the requests left from it.
     FakeAgent echo(FakeAgent::Echo());
     TListener listener(echo.Port(), echo.Address());
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     // A community set after the listener was made (Preferences) is the one discovery uses.
     TSnmpOptions options = SnmpOptions();
     options.ReadCommunity = "orv-read";
@@ -289,7 +307,7 @@ TEST(Discovery, RequestsLeaveFromTheTrapPort) {
 
 TEST(Discovery, ThousandAnswersInABurstLoseNone) {
     TListener listener;
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     constexpr int kAnswers = 1000;
     {
         TRawSender sender;
@@ -320,7 +338,7 @@ TEST(Discovery, FailuresAreShownAsAsynchronousErrors) {
           Case{"10.0.0.0/8", true, "too large"}, Case{"127.0.0.1", false, "not open"}}) {
         TListener listener(161, QString::fromLatin1(c.target));
         if (c.open) {
-            ASSERT_TRUE(listener.manager.OpenTrapPort());
+            ASSERT_TRUE(listener.Open());
         }
         listener.manager.Discover();
         ASSERT_EQ(listener.messages.size(), 1) << c.target;
@@ -334,7 +352,7 @@ TEST(Discovery, FailuresAreShownAsAsynchronousErrors) {
 TEST(Discovery, AnswerWithoutHandlerLeavesNothingBehind) {
     TListener listener;
     listener.manager.OnDiscoveryResponse = nullptr;
-    ASSERT_TRUE(listener.manager.OpenTrapPort());
+    ASSERT_TRUE(listener.Open());
     TRawSender sender;
     TSnmpMessage answer;
     answer.PduType = pduGetResponse;

@@ -60,6 +60,18 @@ QString ExpectedDiscovery(const DevsimProcess& sim) {
     return text;
 }
 
+// Binds `manager` on a free trap port (another one when a parallel test took the first).
+bool OpenOnFreePort(TOrvManager& manager) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TSnmpOptions options = SnmpOptions();
+        options.TrapPort = TestSupport::FreeUdpPort();
+        SetSnmpOptions(options);
+        if (manager.OpenTrapPort())
+            return true;
+    }
+    return false;
+}
+
 QString Base(int third) {
     return QStringLiteral("127.0.%1.1").arg(third);
 }
@@ -73,7 +85,6 @@ TEST(DevsimDiscovery, LoopbackBroadcastFindsTheWholeFleet) {
     ASSERT_TRUE(sim.Start({"--base", Base(third), "--fleet", "1:3,5:2,3:1,6:1"}))
         << sim.ErrorText().toStdString();
     TSnmpOptions options = SnmpOptions();
-    options.TrapPort = TestSupport::FreeUdpPort();
     options.AgentPort = sim.Port();
     options.DiscoveryTarget = QStringLiteral("127.255.255.255");
     SetSnmpOptions(options);
@@ -86,7 +97,8 @@ TEST(DevsimDiscovery, LoopbackBroadcastFindsTheWholeFleet) {
         if (r.ProductType != 0 || !found.count(r.Agent))
             found[r.Agent] = r.ProductType;
     };
-    ASSERT_TRUE(manager.OpenTrapPort());
+    ASSERT_TRUE(OpenOnFreePort(manager));
+    messages.clear(); // a port taken by a parallel test on the way
     manager.Discover();
     const size_t fleet = sim.Devices().size();
     ASSERT_TRUE(WaitUntil([&] { return found.size() >= fleet; }, 5000))
@@ -181,10 +193,8 @@ TEST(DevsimTraps, CliTrapsPrintsTheSimulatorsTrapsAsTrapLines) {
 
 TEST(DevsimTraps, CliTrapsReportsATakenPort) {
     TOrvManager holder;
-    TSnmpOptions options = SnmpOptions();
-    options.TrapPort = TestSupport::FreeUdpPort();
-    SetSnmpOptions(options);
-    ASSERT_TRUE(holder.OpenTrapPort());
+    ASSERT_TRUE(OpenOnFreePort(holder));
+    const TSnmpOptions options = SnmpOptions();
     const TRun run =
         RunCli({"traps", "--count", "1", "--trap-port", QString::number(options.TrapPort)});
     EXPECT_EQ(run.code, 1);
