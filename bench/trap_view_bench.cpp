@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 #include <vector>

@@ -12,8 +12,8 @@
 #include <QIdentityProxyModel>
 #include <QMenu>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
-#include <QTreeView>
 
 namespace {
 
@@ -44,18 +44,24 @@ TFormTrapInfo::TFormTrapInfo(TTrapLog& log, QWidget* parent) : QMainWindow(paren
     auto* icons = new TTrapRowIcons(style()->standardIcon(QStyle::SP_MessageBoxInformation), this);
     icons->setSourceModel(m_model);
 
-    lvTrapInfo = new QTreeView(this);
+    // A table view: rows of one fixed height cost nothing to lay out, so a long log takes a
+    // new trap without touching the other rows (a tree view lays out every row again).
+    lvTrapInfo = new QTableView(this);
     lvTrapInfo->setObjectName(QStringLiteral("lvTrapInfo"));
-    lvTrapInfo->setRootIsDecorated(false);
-    lvTrapInfo->setUniformRowHeights(true); // a long log stays cheap to show
+    lvTrapInfo->setShowGrid(false);
+    lvTrapInfo->setWordWrap(false);
     lvTrapInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvTrapInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvTrapInfo->verticalHeader()->hide();
+    lvTrapInfo->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvTrapInfo->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lvTrapInfo->setModel(icons);
-    lvTrapInfo->header()->setSectionsClickable(true);
-    lvTrapInfo->header()->setResizeContentsPrecision(500);
+    lvTrapInfo->horizontalHeader()->setSectionsClickable(true);
+    lvTrapInfo->horizontalHeader()->setStretchLastSection(true);
+    lvTrapInfo->horizontalHeader()->setResizeContentsPrecision(500);
     setCentralWidget(lvTrapInfo);
     // A header click sorts ascending by that column; the next trap restores log order.
-    connect(lvTrapInfo->header(), &QHeaderView::sectionClicked, this,
+    connect(lvTrapInfo->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_model->sort(column, Qt::AscendingOrder); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFormTrapInfo::SizeColumns);
 

@@ -8,7 +8,7 @@
 
 class QAction;
 class QMenu;
-class QTreeView;
+class QTableView;
 class TTrapLog;
 class TTrapLogModel;
 
@@ -29,7 +29,7 @@ public:
     void acOpenTrapExecute();
     void acSaveTrapExecute();
 
-    QTreeView* lvTrapInfo;
+    QTableView* lvTrapInfo;
     QAction* acOpenTrap;
     QAction* acSaveTrap;
 

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,7 +85,7 @@ TEST_F(TrapViewTest, ColumnsAndFields) {
 TEST_F(TrapViewTest, NewTrapIsOneInsertedRowInLogOrder) {
     Append({"t1\tb\tx", "t2\ta\ty"});
     TFormTrapInfo view(*m_log);
-    view.lvTrapInfo->header()->sectionClicked(1); // sort by Source
+    view.lvTrapInfo->horizontalHeader()->sectionClicked(1); // sort by Source
     EXPECT_EQ(Column(view, 1), (QStringList{"a", "b"}));
     QSignalSpy resets(view.lvTrapInfo->model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(view.lvTrapInfo->model(), &QAbstractItemModel::rowsInserted);
@@ -104,7 +104,7 @@ TEST_F(TrapViewTest, NewTrapIsOneInsertedRowInLogOrder) {
 TEST_F(TrapViewTest, SaveSortedOpenAgainAndBackToTheLogOnATrap) {
     Append({"t1\t127.0.1.3\tx", "t2\t127.0.1.1\ty", "t3\t127.0.1.2\tz"});
     TFormTrapInfo view(*m_log);
-    view.lvTrapInfo->header()->sectionClicked(1);
+    view.lvTrapInfo->horizontalHeader()->sectionClicked(1);
     const QString saved = m_dir.filePath(QStringLiteral("sorted.log"));
     m_answer = saved;
     view.acSaveTrap->trigger();
