@@ -4,7 +4,8 @@
 // same run. Runs offscreen.
 //
 //   traps_view_bench [LINES] [TRAPS]
-// Output: lines=L insert_ms=A rebuild_ms=B ratio=B/A
+// Output: lines=L insert_ms=A rebuild_ms=B ratio=B/A (log+model alone: the same without
+// painting, in microseconds)
 
 #include "core/traps/trap_log.h"
 #include "core/traps/trap_log_model.h"
@@ -44,9 +45,20 @@ int main(int argc, char* argv[]) {
     log.Load();
 
     TTrapLogModel model(&log);
+    // The log and its model alone (the file write included), without painting.
+    QElapsedTimer modelClock;
+    modelClock.start();
+    for (int i = 0; i < traps; ++i)
+        log.Append(Line(lines + i));
+    const double modelUs = modelClock.nsecsElapsed() / 1e3 / traps;
     QTableView view;
     view.setModel(&model);
-    view.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Set up as the trap view sets up its table: fixed row height, columns sized once.
+    view.setWordWrap(false);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.resizeColumnsToContents();
     view.resize(900, 600);
     view.show();
     app.processEvents();
@@ -55,7 +67,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < traps; ++i) {
-        log.Append(Line(lines + i));
+        log.Append(Line(lines + traps + i));
         view.scrollToBottom();
         app.processEvents();
     }
@@ -70,13 +82,13 @@ int main(int argc, char* argv[]) {
     clock.restart();
     for (int i = 0; i < rebuilds; ++i) {
         QStringList copy = log.Lines();
-        copy << Line(lines + traps + i);
+        copy << Line(lines + 2 * traps + i);
         fileModel.ShowTrapLines(copy);
         view.scrollToBottom();
         app.processEvents();
     }
     const double rebuildMs = clock.nsecsElapsed() / 1e6 / rebuilds;
-    std::printf("lines=%d insert_ms=%.3f rebuild_ms=%.3f ratio=%.1f\n", lines, insertMs, rebuildMs,
-                rebuildMs / insertMs);
+    std::printf("lines=%d insert_ms=%.3f rebuild_ms=%.3f ratio=%.1f (log+model alone %.1f us)\n",
+                lines, insertMs, rebuildMs, rebuildMs / insertMs, modelUs);
     return 0;
 }
