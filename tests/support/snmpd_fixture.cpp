@@ -134,7 +134,10 @@ bool SnmpdProcess::Start(int waitMs) {
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, "snmpd", &actions, nullptr,
+        // snmpd lives in /usr/sbin, which a normal user's PATH often lacks.
+        const char* program =
+            QFile::exists(QStringLiteral("/usr/sbin/snmpd")) ? "/usr/sbin/snmpd" : "snmpd";
+        const int rc = posix_spawnp(&pid, program, &actions, nullptr,
                                     const_cast<char* const*>(argv), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
