@@ -328,3 +328,40 @@ TEST(SnmpEngine, InteroperatesWithNetSnmpTools) {
         }
     }
 }
+
+TEST(SnmpEngine, TrapFromSnmptrapArrivesAsEvent) {
+    TManager engine;
+    engine.Open(0);
+    int traps = 0;
+    TSnmpMessage seen;
+    engine.OnTrap = [&](TManager& m) {
+        ++traps;
+        seen = m.CurrentMessage();
+    };
+    int responses = 0;
+    engine.OnResponse = [&](TManager&) { ++responses; };
+    QProcess tool;
+    // snmptrap -v1: enterprise, agent, generic, specific, uptime, then one variable.
+    tool.start("snmptrap",
+               {"-v1", "-c", "public", "-m", "", "-M", "/nonexistent",
+                QStringLiteral("127.0.0.1:%1").arg(engine.LocalPort()), "1.3.6.1.4.1.6923.5",
+                "127.0.1.9", "6", "17", "4321", "1.3.6.1.2.1.2.2.1.1.2", "i", "2"});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (traps == 0 && clock.elapsed() < 3000)
+        engine.ProcessPending();
+    ASSERT_EQ(traps, 1);
+    EXPECT_EQ(responses, 0);
+    EXPECT_EQ(seen.PduType, pduTrap);
+    EXPECT_EQ(seen.Enterprise, "1.3.6.1.4.1.6923.5");
+    EXPECT_EQ(seen.AgentAddress, "127.0.1.9");
+    EXPECT_EQ(seen.GenericTrap, 6);
+    EXPECT_EQ(seen.SpecificTrap, 17);
+    EXPECT_EQ(seen.TimeStamp, 4321u);
+    ASSERT_EQ(seen.Variables.size(), 1u);
+    EXPECT_EQ(seen.Variables[0].Oid, "1.3.6.1.2.1.2.2.1.1.2");
+    EXPECT_EQ(seen.Variables[0].ValueText, "2");
+    EXPECT_EQ(engine.AgentName, "127.0.0.1"); // during the event: the sender
+}
