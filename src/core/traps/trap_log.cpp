@@ -34,6 +34,8 @@ QStringList TTrapLog::ReadLines(const QString& fileName) {
 
 void TTrapLog::WriteLines(const QString& fileName, const QStringList& lines) {
     QSaveFile file(fileName);
+    // In a folder where no temporary file can be made, write the file in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw EError(QStringLiteral("Cannot create \"%1\": %2").arg(fileName, file.errorString()));
     for (const QString& line : lines) {
