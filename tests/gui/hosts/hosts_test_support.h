@@ -38,6 +38,8 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
         if (timer.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Windows closed with delete-on-close go away as they would in the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
     }
     return true;

@@ -6,6 +6,7 @@
 #include "core/snmp/mib_thread.h"
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
+#include "gui/app/form_main.h"
 #include "gui/app/form_wait.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -531,6 +533,105 @@ TEST_F(HostsViewTest, MenusActionsAndEnablingRules) {
     EXPECT_EQ(view.StatusText(), QStringLiteral(" 0 Agents."));
     view.ShowAgentCount();
     EXPECT_EQ(view.StatusText(), QStringLiteral("No Agents found."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostsViewTest, NewSettingsReIdentifyEveryRowWithTheNewTimes) {
+    StartFleet({"--fleet", "3:1,5:1"});
+    TFormList& view = MakeView();
+    view.AddHost(Device(0).Address);
+    view.AddHost(Device(1).Address);
+    ASSERT_TRUE(WaitFor([&] { return Settled(Device(0).Address) && Settled(Device(1).Address); }));
+    view.ApplySettings(4000, 2000, 2000);
+    EXPECT_EQ(view.FTimeout, 4000);
+    EXPECT_EQ(view.FDiscoveryTimeout, 2000);
+    for (int i = 0; i < RowCount(); ++i)
+        EXPECT_EQ(view.Hosts().PollThread(view.Hosts().Model().Row(i)), nullptr);
+    // The restart is posted: every row gets a fresh identifying poll with the new times,
+    // while the rows keep their own stored times.
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < RowCount(); ++i)
+            if (!view.Hosts().PollThread(view.Hosts().Model().Row(i)))
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < RowCount(); ++i) {
+        THostRow* row = view.Hosts().Model().Row(i);
+        EXPECT_EQ(view.Hosts().PollThread(row)->Timeout(), 4000);
+        EXPECT_EQ(view.Hosts().PollThread(row)->Interval(), 2000);
+        EXPECT_EQ(view.Hosts().Polls().Find(row)->Timeout, 4000);
+        EXPECT_EQ(row->Device.SnmpTimeout, kTimeout);
+        EXPECT_EQ(row->Device.RefreshInterval, kRefresh);
+    }
+    EXPECT_EQ(view.Hosts().PollWaitSeconds({view.Hosts().Model().Row(0)}), 4);
+    ExpectRegistryMatchesRows();
+    ASSERT_TRUE(WaitFor([&] {
+        return Row(Device(0).Address)->Device.ProductType == ptWEB &&
+               Row(Device(1).Address)->Device.ProductType == ptBridge;
+    }));
+}
+
+TEST_F(HostsViewTest, ACallbackForAnUnknownRowEndsTheProgramWithAnError) {
+    StartFleet({"--fleet", "1:1"});
+    TFormList& view = MakeView();
+    TBoxRecorder boxes;
+    TDeviceInfo stranger;
+    THostInfo info{2, QStringLiteral("127.0.9.9"), &stranger};
+    TMibArray mibs;
+    bool settled = false;
+    view.Hosts().RowPollDone(info, mibs, settled);
+    view.Hosts().RowPollFailed(info, QStringLiteral("Time Out! No Response from Agent..."));
+    EXPECT_EQ(m_terminations, 2);
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Asynchronous UI Error"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostsViewTest, TheFrameOpensOneHostsViewAndHandsItDiscoveryAnswers) {
+    StartFleet({"--fleet", "6:2"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TFormMain::TOptions options;
+    options.Settings =
+        std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    options.TrapLogPath = dir.filePath("traplog.txt");
+    options.OpenTrapPort = false;
+    TFormMain frame(options);
+    // The frame's network settings would replace ours; put the fleet's back.
+    TSnmpOptions network = SnmpOptions();
+    network.AgentPort = m_sim.Port();
+    network.TrapPort = TestSupport::FreeUdpPort();
+    network.DiscoveryTarget = QStringLiteral("127.255.255.255");
+    SetSnmpOptions(network);
+    TFormMain::SetHostsViewFactory([](TFormMain& main) -> QWidget* {
+        return new TFormList(main.Timeout(), main.DiscoveryTimeout(), main.RefreshInterval(),
+                             &main.OrvManager());
+    });
+    frame.show();
+    frame.acDeviceList->trigger();
+    auto* view = qobject_cast<TFormList*>(frame.HostsView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(frame.acDeviceList->isEnabled());
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Hosts View"));
+
+    view->acHostAutoDiscovery->trigger();
+    ASSERT_TRUE(WaitFor(
+        [&] { return view->Hosts().Model().Count() == 2 && !view->DiscoveryTimer()->isActive(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return view->Hosts().Model().Row(1)->SubItems[siType] == QStringLiteral("LX4810");
+    }));
+    // Closing its MDI window closes the view (which stops its polls first).
+    ASSERT_NE(view->parentWidget(), nullptr);
+    EXPECT_TRUE(view->parentWidget()->close());
+    ASSERT_TRUE(WaitFor([&] { return frame.HostsView() == nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return frame.acDeviceList->isEnabled(); }, 2000));
+    TFormMain::SetHostsViewFactory({});
 }
 
 } // namespace
