@@ -36,8 +36,11 @@ int TMainSettings::ReadClamped(QSettings& settings, const QString& key, int defa
 }
 
 void TMainSettings::Load(QSettings& settings) {
-    Timeout =
-        ReadClamped(settings, QStringLiteral("General/Time Out"), kDefaultTimeout, 1000, 30000);
+    Timeout = ReadClamped(settings,
+                          settings.contains(QString::fromLatin1(kTimeOutKey))
+                              ? QString::fromLatin1(kTimeOutKey)
+                              : QStringLiteral("General/Time Out"), // as an earlier build wrote it
+                          kDefaultTimeout, 1000, 30000);
     DiscoveryTimeout = ReadClamped(settings, QStringLiteral("HostView/Discovery Time Out"),
                                    kDefaultDiscoveryTimeout, 1000, 10000);
     RefreshInterval = ReadClamped(settings, QStringLiteral("HostView/Refresh Interval"),
@@ -61,7 +64,8 @@ void TMainSettings::Load(QSettings& settings) {
 }
 
 void TMainSettings::Save(QSettings& settings) const {
-    settings.setValue(QStringLiteral("General/Time Out"), QString::number(Timeout));
+    settings.setValue(QString::fromLatin1(kTimeOutKey), QString::number(Timeout));
+    settings.remove(QStringLiteral("General/Time Out"));
     settings.setValue(QStringLiteral("HostView/Discovery Time Out"),
                       QString::number(DiscoveryTimeout));
     settings.setValue(QStringLiteral("HostView/Refresh Interval"),

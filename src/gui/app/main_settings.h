@@ -4,7 +4,7 @@
 //
 // Layout (QSettings, native format, organization "Vantorel", application
 // "Vantorel Manager System"); every value is decimal text:
-//   General/Time Out               ms, default 3000, 1000..30000
+//   General/Time Out               ms, default 3000, 1000..30000 (key kTimeOutKey, see there)
 //   HostView/Discovery Time Out    ms, default 3000, 1000..10000
 //   HostView/Refresh Interval      ms, default 5000, 1000..999000
 //   Network/Read Community, Write Community, Agent Port, Trap Port, Discovery Target
@@ -17,6 +17,10 @@
 
 inline constexpr const char* kAppTitle = "Vantorel Manager System";
 inline constexpr const char* kOrganization = "Vantorel";
+
+// QSettings keeps the INI section [General] as its root group (a group named "General"
+// would be written as [%General]), so "Time Out" of section "General" is a root key.
+inline constexpr const char* kTimeOutKey = "Time Out";
 
 struct TMainSettings {
     static constexpr int kDefaultTimeout = 3000;

@@ -244,7 +244,7 @@ TEST_F(FormMainTest, PreferencesOkStoresWritesAndReachesChildrenInOrder) {
     EXPECT_EQ(frame->RefreshInterval(), 45000);
     // Written when the dialog closed, not only at the end.
     QSettings written(m_fixture.SettingsPath(), QSettings::IniFormat);
-    EXPECT_EQ(written.value(QStringLiteral("General/Time Out")).toString(), QStringLiteral("7000"));
+    EXPECT_EQ(written.value(QStringLiteral("Time Out")).toString(), QStringLiteral("7000"));
     EXPECT_EQ(written.value(QStringLiteral("HostView/Refresh Interval")).toString(),
               QStringLiteral("45000"));
 }
@@ -266,7 +266,7 @@ TEST_F(FormMainTest, PreferencesCancelChangesNothing) {
 TEST_F(FormMainTest, SettingsReadAtStartAndWrittenAtTheEnd) {
     {
         QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("General/Time Out"), QStringLiteral("500"));
+        settings.setValue(QStringLiteral("Time Out"), QStringLiteral("500"));
         settings.setValue(QStringLiteral("HostView/Refresh Interval"), QStringLiteral("abc"));
         settings.setValue(QStringLiteral("HostView/Discovery Time Out"), QStringLiteral("40000"));
     }
@@ -278,8 +278,7 @@ TEST_F(FormMainTest, SettingsReadAtStartAndWrittenAtTheEnd) {
         frame->StoreTimeout(12000);
     }
     QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
-    EXPECT_EQ(settings.value(QStringLiteral("General/Time Out")).toString(),
-              QStringLiteral("12000"));
+    EXPECT_EQ(settings.value(QStringLiteral("Time Out")).toString(), QStringLiteral("12000"));
     EXPECT_EQ(settings.value(QStringLiteral("HostView/Refresh Interval")).toString(),
               QStringLiteral("5000"));
 }

@@ -1,5 +1,6 @@
 #include "gui/app/main_settings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ struct TStoredCase {
 };
 
 int Loaded(const TMainSettings& s, const QString& key) {
-    if (key == QLatin1String("General/Time Out"))
+    if (key == QLatin1String(kTimeOutKey))
         return s.Timeout;
     if (key == QLatin1String("HostView/Discovery Time Out"))
         return s.DiscoveryTimeout;
@@ -31,12 +32,12 @@ protected:
 
 TEST_F(SettingsTest, DefaultsAndClampingOnReading) {
     const TStoredCase cases[] = {
-        {"General/Time Out", nullptr, 3000},
-        {"General/Time Out", "500", 1000},
-        {"General/Time Out", "40000", 30000},
-        {"General/Time Out", "abc", 3000},
-        {"General/Time Out", " 7000 ", 7000},
-        {"General/Time Out", "", 3000},
+        {"Time Out", nullptr, 3000},
+        {"Time Out", "500", 1000},
+        {"Time Out", "40000", 30000},
+        {"Time Out", "abc", 3000},
+        {"Time Out", " 7000 ", 7000},
+        {"Time Out", "", 3000},
         {"HostView/Discovery Time Out", nullptr, 3000},
         {"HostView/Discovery Time Out", "0", 1000},
         {"HostView/Discovery Time Out", "20000", 10000},
@@ -73,7 +74,7 @@ TEST_F(SettingsTest, SavedAsDecimalTextAndReadBack) {
         saved.Save(settings);
     }
     QSettings settings = Settings();
-    const QVariant raw = settings.value(QStringLiteral("General/Time Out"));
+    const QVariant raw = settings.value(QStringLiteral("Time Out"));
     EXPECT_EQ(raw.typeId(), QMetaType::QString);
     EXPECT_EQ(raw.toString(), QStringLiteral("7000"));
     EXPECT_EQ(settings.value(QStringLiteral("Network/Trap Port")).toString(),
@@ -127,4 +128,42 @@ TEST(SettingsLocationTest, PrivateDirectoryKeepsTheUsersSettingsAlone) {
     EXPECT_TRUE(
         QFile::exists(dir.filePath(QStringLiteral("Vantorel/Vantorel Manager System.conf"))));
     SetSettingsDir(QString());
+}
+
+TEST_F(SettingsTest, FileHasTheTwoNamedSectionsAndTakesHandWrittenValues) {
+    const QString path = m_dir.filePath(QStringLiteral("settings.conf"));
+    {
+        QSettings settings = Settings();
+        TMainSettings().Save(settings);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("[General]\nTime%20Out=3000")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[HostView]\nDiscovery%20Time%20Out=3000")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%General"));
+    file.close();
+    // As an operator would write it, blanks and all.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nTime Out=500\n[HostView]\nRefresh Interval=abc\n"
+               "[Network]\nTrap Port=16262\nDiscovery Target=127.255.255.255\n");
+    file.close();
+    QSettings settings = Settings();
+    TMainSettings loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.Timeout, 1000);
+    EXPECT_EQ(loaded.RefreshInterval, 5000);
+    EXPECT_EQ(loaded.Network.TrapPort, 16262);
+    EXPECT_EQ(loaded.Network.DiscoveryTarget, QStringLiteral("127.255.255.255"));
+}
+
+TEST_F(SettingsTest, TimeOutWrittenByAnEarlierBuildIsStillRead) {
+    QSettings settings = Settings();
+    settings.setValue(QStringLiteral("General/Time Out"), QStringLiteral("9000"));
+    TMainSettings loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.Timeout, 9000);
+    loaded.Save(settings);
+    EXPECT_FALSE(settings.contains(QStringLiteral("General/Time Out")));
+    EXPECT_EQ(settings.value(QString::fromLatin1(kTimeOutKey)).toString(), QStringLiteral("9000"));
 }

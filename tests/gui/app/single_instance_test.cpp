@@ -97,8 +97,7 @@ TEST_F(ManagerProcessTest, SecondStartEndsWithoutWindowAndFirstGoesOn) {
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("traplog.txt"))));
     SetSettingsDir(m_settingsDir);
     auto settings = OpenMainSettings();
-    EXPECT_EQ(settings->value(QStringLiteral("General/Time Out")).toString(),
-              QStringLiteral("3000"));
+    EXPECT_EQ(settings->value(QStringLiteral("Time Out")).toString(), QStringLiteral("3000"));
     SetSettingsDir(QString());
 }
 
