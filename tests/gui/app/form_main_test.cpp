@@ -408,3 +408,32 @@ TEST_F(FormMainTest, NetworkPreferencesReachTheDiscoveryAndTrapManager) {
     EXPECT_EQ(written.value(QStringLiteral("Network/Trap Port")).toString(),
               QString::number(changed.Network.TrapPort));
 }
+
+TEST_F(FormMainTest, WindowMenuListsTheOpenChildren) {
+    auto frame = m_fixture.Make();
+    frame->show();
+    AddChild(*frame, QStringLiteral("Hosts View"));
+    AddChild(*frame, QStringLiteral("Trap View"));
+    const QList<QMdiSubWindow*> subs = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    emit frame->mmWindow->aboutToShow();
+    QStringList listed;
+    QAction* first = nullptr;
+    for (QAction* action : frame->mmWindow->actions())
+        if (action->text().startsWith(QLatin1Char('&')) && action->isCheckable()) {
+            listed << action->text();
+            if (!first)
+                first = action;
+        }
+    EXPECT_EQ(listed, (QStringList{"&1 Hosts View", "&2 Trap View"}));
+    ASSERT_NE(first, nullptr);
+    first->trigger();
+    EXPECT_EQ(frame->MdiArea()->currentSubWindow(), subs[0]);
+    // Rebuilt, not appended, the next time the menu opens.
+    subs[1]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    emit frame->mmWindow->aboutToShow();
+    int checkable = 0;
+    for (QAction* action : frame->mmWindow->actions())
+        checkable += action->isCheckable() ? 1 : 0;
+    EXPECT_EQ(checkable, 1);
+}
