@@ -1,5 +1,7 @@
 #include "core/snmp/orv_manager.h"
 
+#include <QRegularExpression>
+
 #include "core/snmp/mib.h"
 #include "core/snmp/snmp_options.h"
 
@@ -259,7 +261,16 @@ QString TOrvManager::TrapTimeText(const QDateTime& when, const QLocale& locale) 
     const QString date = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() == QTime(0, 0))
         return date;
-    return date + QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
+    return date + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));
+}
+
+QString TOrvManager::LongTimeFormat(const QLocale& locale) {
+    // The locale's long time format without its time-zone field: a trap line shows the
+    // local wall-clock time, as the operator's clock does.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z'])t{1,4}(?![A-Za-z'])\\s*"));
+    format.replace(zone, QStringLiteral(" "));
+    return format.trimmed();
 }
 
 QString TOrvManager::TrapLine(const QDateTime& when, const QString& agent, const QString& text,

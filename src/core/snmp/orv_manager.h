@@ -75,6 +75,8 @@ public:
     static QString TrapTextOf(const TSnmpMessage& message);
     // Short date, a blank, long time; only the date at exactly midnight.
     static QString TrapTimeText(const QDateTime& when, const QLocale& locale = QLocale::system());
+    // The locale's long time format without a time-zone field.
+    static QString LongTimeFormat(const QLocale& locale);
     // Time, agent, description separated by TABs; TAB, CR and LF in the description become
     // blanks so that one trap stays one line.
     static QString TrapLine(const QDateTime& when, const QString& agent, const QString& text,

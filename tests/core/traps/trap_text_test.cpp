@@ -94,6 +94,23 @@ TEST(TrapLine, ThreeFieldsWithBlanksForTabCrAndLf) {
     }
 }
 
+TEST(TrapLine, LongTimeHasNoTimeZone) {
+    const QTime afternoon(15, 4, 5);
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale(QLocale::C), "15:04:05"},
+        {QLocale(QLocale::German, QLocale::Germany), "15:04:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3:04:05\u202fPM"},
+    };
+    for (const auto& c : cases) {
+        const QString text = c.locale.toString(afternoon, TOrvManager::LongTimeFormat(c.locale));
+        EXPECT_TRUE(text == QString::fromUtf8(c.expected) || text == QString(QString::fromUtf8(c.expected)).replace(QChar(0x202f), u' '))
+            << qPrintable(c.locale.name()) << ": " << qPrintable(text);
+    }
+}
+
 TEST(TrapLine, DateAndLongTimeButOnlyTheDateAtMidnight) {
     for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::German, QLocale::Germany),
                                   QLocale(QLocale::English, QLocale::UnitedStates)}) {
@@ -101,7 +118,7 @@ TEST(TrapLine, DateAndLongTimeButOnlyTheDateAtMidnight) {
         const QString date = locale.toString(day, QLocale::ShortFormat);
         const QTime afternoon(15, 4, 5);
         EXPECT_EQ(TOrvManager::TrapTimeText(QDateTime(day, afternoon), locale),
-                  date + " " + locale.toString(afternoon, QLocale::LongFormat));
+                  date + " " + locale.toString(afternoon, TOrvManager::LongTimeFormat(locale)));
         EXPECT_EQ(TOrvManager::TrapTimeText(QDateTime(day, QTime(0, 0)), locale), date);
         // One millisecond after midnight is not midnight.
         EXPECT_NE(TOrvManager::TrapTimeText(QDateTime(day, QTime(0, 0, 0, 1)), locale), date);
