@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 bin=${BUILD_DIR:-build}/bin
+# Let the station bind the standard trap port (162) without running as root.
+if [ "$(id -u)" -eq 0 ] && command -v setcap >/dev/null && [ -x "$bin/vantorel-manager" ]; then
+  setcap 'cap_net_bind_service=+ep' "$bin/vantorel-manager" || true
+fi
 
 agent_port=${DEMO_AGENT_PORT:-16100}
 trap_port=${DEMO_TRAP_PORT:-16200}
