@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-THostRowsModel::THostRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
+THostRowsModel::THostRowsModel(QObject* parent) : QAbstractTableModel(parent) {
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(0);
+    connect(&m_flush, &QTimer::timeout, this, &THostRowsModel::FlushChanges);
+}
 
 THostRowsModel::~THostRowsModel() = default;
 
@@ -105,6 +109,7 @@ std::unique_ptr<THostRow> THostRowsModel::Take(THostRow* row) {
     const int position = IndexOf(row);
     if (position < 0)
         return nullptr;
+    FlushChanges();
     beginRemoveRows(QModelIndex(), position, position);
     std::unique_ptr<THostRow> taken = std::move(m_rows[static_cast<size_t>(position)]);
     m_rows.erase(m_rows.begin() + position);
@@ -132,8 +137,25 @@ void THostRowsModel::SetCaption(THostRow* row, const QString& address) {
 
 void THostRowsModel::RowChanged(const THostRow* row) {
     const int position = IndexOf(row);
-    if (position >= 0)
-        emit dataChanged(index(position, 0), index(position, colCount - 1));
+    if (position < 0)
+        return;
+    if (m_changedFirst < 0) {
+        m_changedFirst = m_changedLast = position;
+    } else {
+        m_changedFirst = std::min(m_changedFirst, position);
+        m_changedLast = std::max(m_changedLast, position);
+    }
+    if (!m_flush.isActive())
+        m_flush.start();
+}
+
+void THostRowsModel::FlushChanges() {
+    m_flush.stop();
+    const int first = m_changedFirst;
+    const int last = std::min(m_changedLast, Count() - 1);
+    m_changedFirst = m_changedLast = -1;
+    if (first >= 0 && first <= last)
+        emit dataChanged(index(first, 0), index(last, colCount - 1));
 }
 
 int THostRowsModel::CompareTexts(const QString& a, const QString& b) {
@@ -146,6 +168,7 @@ int THostRowsModel::CompareTexts(const QString& a, const QString& b) {
 void THostRowsModel::SortByColumn(int column) {
     if (column < 0 || column >= colCount)
         return;
+    FlushChanges();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<THostRow*> movedRows;

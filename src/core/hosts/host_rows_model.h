@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,11 @@ public:
     std::unique_ptr<THostRow> Take(THostRow* row);
     // Changes the caption (and the records' address) of a row.
     void SetCaption(THostRow* row, const QString& address);
-    // Tells the views that texts, image or mark of a row changed.
+    // Tells the views that texts, image or mark of a row changed. Changes are gathered and
+    // reported once per turn of the event loop: a burst of poll answers is one repaint.
     void RowChanged(const THostRow* row);
+    // Reports the gathered changes now.
+    void FlushChanges();
 
     // Ascending by column: 0 the caption, c > 0 sub-item c-1, byte-wise and case-sensitive.
     // Rows move with everything they own; selections follow them.
@@ -74,4 +78,7 @@ private:
     QHash<QString, int> m_captions; // caption -> number of rows with it
     mutable QHash<const THostRow*, int> m_positions;
     mutable bool m_positionsValid = true;
+    QTimer m_flush;
+    int m_changedFirst = -1;
+    int m_changedLast = -1;
 };

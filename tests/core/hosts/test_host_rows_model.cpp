@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +108,26 @@ TEST(HostRowsModel, FindsTheFirstRowOfAnAddressAndCountsDuplicates) {
     EXPECT_EQ(second->HostInfo.Host, QStringLiteral("10.0.0.3"));
     EXPECT_EQ(model.IndexOf(second), 0);
     EXPECT_EQ(model.Take(first), nullptr);
+}
+
+TEST(HostRowsModel, GathersRowChangesIntoOneReport) {
+    THostRowsModel model;
+    THostRow* first = AddRow(model, "10.0.0.1");
+    AddRow(model, "10.0.0.2");
+    THostRow* third = AddRow(model, "10.0.0.3");
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.RowChanged(third);
+    model.RowChanged(first);
+    EXPECT_EQ(changed.count(), 0);
+    model.FlushChanges();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model.index(2, THostRowsModel::colCount - 1));
+    // Removing a row reports what was gathered before the positions change.
+    model.RowChanged(third);
+    model.Take(first);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[1][0].toModelIndex().row(), 2);
+    model.FlushChanges();
+    EXPECT_EQ(changed.count(), 2);
 }
