@@ -7,11 +7,15 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-TphIPAddress::TphIPAddress(QWidget* parent) : QWidget(parent) {
+TphIPAddress::TphIPAddress(QWidget* parent) : QFrame(parent) {
     m_creatingWindow = true;
     setFocusPolicy(Qt::StrongFocus); // TabStop
+    // One sunken box around the four fields, like a single edit.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
@@ -116,7 +120,7 @@ bool TphIPAddress::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QFrame::eventFilter(watched, event);
 }
 
 void TphIPAddress::FocusChanged(QWidget* old, QWidget* now) {

@@ -3,13 +3,13 @@
 // Field getters return what was last set or what a field held when the operator left it;
 // Value and Blank read the fields as they stand.
 
-#include <QWidget>
+#include <QFrame>
 #include <array>
 #include <cstdint>
 
 class QLineEdit;
 
-class TphIPAddress : public QWidget {
+class TphIPAddress : public QFrame {
     Q_OBJECT
 public:
     explicit TphIPAddress(QWidget* parent = nullptr);

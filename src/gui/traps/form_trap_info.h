@@ -19,6 +19,7 @@ public:
     ~TFormTrapInfo() override;
 
     QList<QMenu*> MergedMenus() const override;
+    QSize sizeHint() const override { return {680, 320}; }
 
     // Shows these lines (an opened file) until the next trap brings the log back.
     void ShowTrapLines(const QStringList& lines);
