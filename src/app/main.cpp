@@ -14,6 +14,10 @@
 
 #include <QCommandLineParser>
 
+namespace {
+int Run(TApplication& app);
+}
+
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
@@ -34,6 +38,18 @@ int main(int argc, char** argv) {
     if (parser.isSet(settingsDir))
         SetSettingsDir(parser.value(settingsDir));
 
+    try {
+        return Run(app);
+    } catch (const std::exception& error) {
+        // Nothing may leave main with an exception: shown as any unhandled error.
+        HandleApplicationError(error);
+        return 1;
+    }
+}
+
+namespace {
+
+int Run(TApplication& app) {
     TSingleInstance instance(QString::fromLatin1(kAppTitle), SettingsDir());
     if (!instance.ActivatePreviousInstance())
         return 0;
@@ -47,12 +63,18 @@ int main(int argc, char** argv) {
     SetFormWait(&formWait);
     TAboutBox aboutBox(&formMain);
     SetAboutBox(&aboutBox);
+    // The global references go before the windows do, also when an error unwinds.
+    struct TClearGlobals {
+        ~TClearGlobals() {
+            SetAboutBox(nullptr);
+            SetFormWait(nullptr);
+        }
+    } clearGlobals;
     instance.SetWindow(&formMain);
     TSignalCloser signalCloser(&formMain);
 
     formMain.show();
-    const int result = app.exec();
-    SetAboutBox(nullptr);
-    SetFormWait(nullptr);
-    return result;
+    return app.exec();
 }
+
+} // namespace

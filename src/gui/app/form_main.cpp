@@ -255,7 +255,8 @@ void TFormMain::WireOrvManager() {
 void TFormMain::AddTrapLine(const QString& line) {
     // Kept in memory even when the file cannot be written; it is written again at the end.
     // The trap view follows the log through its model.
-    m_trapLog->Append(line);
+    if (!m_trapLog->Append(line))
+        statusBar()->showMessage(m_trapLog->LastError());
 }
 
 void TFormMain::GetTrapLines(QStringList& lines) const {
