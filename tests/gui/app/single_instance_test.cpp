@@ -1,8 +1,10 @@
 // The station as a process: one copy per user and settings, a second start brings the
 // first forward and ends without a window; SIGTERM closes it like the operator would.
 
+#include "core/traps/trap_log.h"
 #include "gui/app/main_settings.h"
 #include "gui/app/single_instance.h"
+#include "support/devsim_process.h"
 #include "support/free_port.h"
 
 #include <QElapsedTimer>
@@ -28,8 +30,8 @@ protected:
         SetSettingsDir(m_settingsDir);
         auto settings = OpenMainSettings();
         // A free unprivileged trap port, so the start shows no message box.
-        settings->setValue(QStringLiteral("Network/Trap Port"),
-                           QString::number(TestSupport::FreeUdpPort()));
+        m_trapPort = TestSupport::FreeUdpPort();
+        settings->setValue(QStringLiteral("Network/Trap Port"), QString::number(m_trapPort));
         settings->sync();
         SetSettingsDir(QString());
     }
@@ -75,6 +77,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_settingsDir;
+    quint16 m_trapPort = 0;
 };
 
 } // namespace
@@ -133,4 +136,48 @@ TEST_F(ManagerProcessTest, OtherSettingsDirectoryIsAnotherCopy) {
     EXPECT_NE(a, b);
     EXPECT_NE(a, c);
     EXPECT_EQ(c, TSingleInstance(QStringLiteral("Vantorel Manager System")).ServerName());
+}
+
+TEST_F(ManagerProcessTest, SimulatorTrapsAreInTheLogFileWhileTheStationRuns) {
+    if (!QFile::exists(TestSupport::DevsimProcess::Program()))
+        GTEST_SKIP() << "device simulator not built";
+    auto station = Start();
+    ASSERT_TRUE(station->waitForStarted(5000));
+    ASSERT_TRUE(WaitListening()) << station->readAllStandardError().toStdString();
+    TestSupport::DevsimProcess sim;
+    ASSERT_TRUE(sim.Start(
+        {"--fleet", "1:1,5:1", "--trap-to", QStringLiteral("127.0.0.1:%1").arg(m_trapPort)}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QString bridge = sim.Devices()[1].Address;
+    ASSERT_EQ(sim.Command("trap " + ap + " cold"), QStringLiteral("ok"));
+    ASSERT_EQ(sim.Command("trap " + bridge + " specific 12"), QStringLiteral("ok"));
+    const QString logPath = m_dir.filePath(QStringLiteral("traplog.txt"));
+    QStringList lines;
+    QElapsedTimer timer;
+    timer.start();
+    while (lines.size() < 2 && timer.elapsed() < 10000) {
+        QThread::msleep(50);
+        if (QFile::exists(logPath))
+            lines = TTrapLog::ReadLines(logPath);
+    }
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    // The station is still running: each line reached the file as it arrived.
+    EXPECT_EQ(station->state(), QProcess::Running);
+    QStringList agents;
+    QStringList texts;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        agents << fields[1];
+        texts << fields[2];
+    }
+    EXPECT_TRUE(agents.contains(ap));
+    EXPECT_TRUE(agents.contains(bridge));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Host is initializing (cold start).")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Trap 12")));
+    ::kill(static_cast<pid_t>(station->processId()), SIGINT);
+    ASSERT_TRUE(WaitFinished(*station, 10000));
+    EXPECT_EQ(station->exitCode(), 0);
+    EXPECT_EQ(TTrapLog::ReadLines(logPath).size(), 2); // written again at the end, same lines
 }
