@@ -79,9 +79,13 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
-    // Children go before the manager they may borrow.
-    for (QMdiSubWindow* sub : SubWindows())
-        delete sub;
+    // Children go before the manager they may borrow. Without a regular close (the program
+    // ends after an error) they still get their close handling, last child first.
+    const QList<QMdiSubWindow*> subs = SubWindows();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        (*it)->close();
+        delete *it;
+    }
     if (FOrvManager)
         FOrvManager->Close();
     FOrvManager.reset();

@@ -437,3 +437,11 @@ TEST_F(FormMainTest, WindowMenuListsTheOpenChildren) {
         checkable += action->isCheckable() ? 1 : 0;
     EXPECT_EQ(checkable, 1);
 }
+
+TEST_F(FormMainTest, ChildrenStillGetTheirCloseWhenTheFrameGoesWithoutOne) {
+    auto frame = m_fixture.Make();
+    AddChild(*frame, QStringLiteral("c1"));
+    AddChild(*frame, QStringLiteral("c2"));
+    frame.reset();
+    EXPECT_EQ(m_log, (QStringList{"c2 close", "c1 close"}));
+}
