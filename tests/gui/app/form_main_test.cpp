@@ -445,3 +445,17 @@ TEST_F(FormMainTest, ChildrenStillGetTheirCloseWhenTheFrameGoesWithoutOne) {
     frame.reset();
     EXPECT_EQ(m_log, (QStringList{"c2 close", "c1 close"}));
 }
+
+TEST_F(FormMainTest, PopupMenuOnTheBackgroundOnly) {
+    auto frame = m_fixture.Make();
+    frame->showNormal();
+    frame->resize(800, 600);
+    QWidget* background = frame->MdiArea()->viewport();
+    QMdiSubWindow* sub = frame->AddChild(new TRecordingChild(QStringLiteral("c1"), m_log));
+    sub->setGeometry(0, 0, 200, 150);
+    emit background->customContextMenuRequested(QPoint(50, 50)); // over the child
+    EXPECT_FALSE(frame->ppMain->isVisible());
+    emit background->customContextMenuRequested(QPoint(500, 400));
+    EXPECT_TRUE(frame->ppMain->isVisible());
+    frame->ppMain->hide();
+}
