@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -458,4 +460,16 @@ TEST_F(FormMainTest, PopupMenuOnTheBackgroundOnly) {
     emit background->customContextMenuRequested(QPoint(500, 400));
     EXPECT_TRUE(frame->ppMain->isVisible());
     frame->ppMain->hide();
+}
+
+TEST_F(FormMainTest, StatusBarShowsTheHintOfTheActionUnderTheMouse) {
+    auto frame = m_fixture.Make();
+    frame->show();
+    for (QAction* action : {frame->acDeviceList, frame->acTrapView, frame->acAppClose}) {
+        action->showStatusText(frame->menuBar()); // as a hovered menu entry does
+        EXPECT_EQ(frame->statusBar()->currentMessage(), action->statusTip());
+    }
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(frame.get(), &leave);
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
 }
