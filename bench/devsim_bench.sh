@@ -12,43 +12,15 @@ build=${1:-build}
 seconds=${2:-5}
 clients=${3:-8}
 bin="$build/bin"
-[ -x "$bin/vantorel-devsim" ] && [ -x "$bin/devsim_load" ] || {
-    echo "build vantorel-devsim and devsim_load in $build first" >&2
-    exit 2
-}
-command -v snmpd >/dev/null 2>&1 || command -v /usr/sbin/snmpd >/dev/null 2>&1 || {
-    echo "snmpd is not installed" >&2
-    exit 2
-}
-snmpd=$(command -v snmpd || echo /usr/sbin/snmpd)
-
-work=$(mktemp -d)
-sim_pid=""
-agent_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    [ -n "$agent_pid" ] && kill "$agent_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-# A UDP port nothing listens on, on 127.0.0.1.
-free_port() {
-    while :; do
-        port=$(( $(od -An -N2 -tu2 /dev/urandom) % 20000 + 30000 ))
-        if ! grep -qi ":$(printf '%04X' "$port") " /proc/net/udp; then
-            echo "$port"
-            return
-        fi
-    done
-}
+. "$(dirname "$0")/lib.sh"
+require_bins "$build" vantorel-devsim devsim_load
+require_tools snmpd snmpget
+make_workdir
 
 # The simulator: ten access points; the clients are spread over them.
 "$bin/vantorel-devsim" --base 127.0.1.1 --port 0 --fleet 1:10 < /dev/null > "$work/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 50); do grep -q '^ready' "$work/sim.out" && break; sleep 0.1; done
-grep -q '^ready' "$work/sim.out" || { cat "$work/sim.out" >&2; exit 1; }
+started $!
+wait_ready "$work/sim.out" 5 || { cat "$work/sim.out" >&2; exit 1; }
 targets=$(awk -F'\t' '$1 == "device" { printf "%s:%s ", $2, $3 }' "$work/sim.out")
 
 # snmpd on its own port, read community public, no persistent state outside $work.
@@ -58,13 +30,11 @@ agentaddress udp:127.0.0.1:$port
 rocommunity public 127.0.0.1
 sysName benchmark
 CONF
-SNMP_PERSISTENT_DIR="$work/persist" "$snmpd" -f -Lo -C -c "$work/snmpd.conf" \
+SNMP_PERSISTENT_DIR="$work/persist" snmpd -f -Lo -C -c "$work/snmpd.conf" \
     -p "$work/snmpd.pid" > "$work/snmpd.log" 2>&1 &
 agent_pid=$!
-for _ in $(seq 50); do
-    snmpget -v1 -c public -t 1 -r 0 -m '' "127.0.0.1:$port" 1.3.6.1.2.1.1.5.0 >/dev/null 2>&1 && break
-    sleep 0.1
-done
+started $agent_pid
+wait_agent "127.0.0.1:$port" $agent_pid || { echo "snmpd did not start:" >&2; cat "$work/snmpd.log" >&2; exit 1; }
 
 ours=$("$bin/devsim_load" "$seconds" "$clients" $targets)
 theirs=$("$bin/devsim_load" "$seconds" "$clients" "127.0.0.1:$port")

@@ -16,55 +16,31 @@ devices=${2:-1000}
 seconds=${3:-60}
 refresh=${4:-1000}
 bin="$build/bin"
-[ -x "$bin/vantorel-devsim" ] && [ -x "$bin/hosts_bench" ] || {
-    echo "build vantorel-devsim and hosts_bench in $build first" >&2
-    exit 2
-}
-command -v snmpget >/dev/null 2>&1 || { echo "snmpget is not installed" >&2; exit 2; }
-
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-free_port() {
-    while :; do
-        port=$(( $(od -An -N2 -tu2 /dev/urandom) % 20000 + 30000 ))
-        if ! grep -qi ":$(printf '%04X' "$port") " /proc/net/udp; then
-            echo "$port"
-            return
-        fi
-    done
-}
+. "$(dirname "$0")/lib.sh"
+require_bins "$build" vantorel-devsim hosts_bench
+require_tools snmpget
+make_workdir
 
 # A mixed fleet of the managed product types.
 q=$((devices / 4))
 fleet="1:$((devices - 3 * q)),3:$q,5:$q,6:$q"
 mkfifo "$work/in"
 "$bin/vantorel-devsim" --port 0 --fleet "$fleet" <"$work/in" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
+started $!
 exec 3>"$work/in" # keeps the simulator's standard input open
-i=0
-until grep -q '^ready' "$work/sim.out"; do
-    i=$((i + 1))
-    [ $i -gt 300 ] && { echo "simulator did not start:" >&2; cat "$work/sim.err" >&2; exit 1; }
-    sleep 0.1
-done
+wait_ready "$work/sim.out" 30 || { echo "simulator did not start:" >&2; cat "$work/sim.err" >&2; exit 1; }
 port=$(awk -F'\t' '/^device/ { print $3; exit }' "$work/sim.out")
 first=$(awk -F'\t' '/^device/ { print $2; exit }' "$work/sim.out")
 echo "fleet                 $fleet ($devices devices) on port $port"
 
-# Peer: Net-SNMP's snmpget reading sysObjectID from 50 devices, one after another.
-peer_n=50
-start=$(date +%s%N)
+# Peer: Net-SNMP's snmpget reading sysObjectID from 50 devices (or all, if fewer), one after
+# another.
+peer_n=$((devices < 50 ? devices : 50))
+start=$(now_ns)
 awk -F'\t' -v n=$peer_n '/^device/ && c < n { print $2; c++ }' "$work/sim.out" | while read -r addr; do
     snmpget -v1 -c public -t 2 -r 0 -On "$addr:$port" 1.3.6.1.2.1.1.2.0 >/dev/null
 done
-end=$(date +%s%N)
+end=$(now_ns)
 peer_ms=$(( (end - start) / 1000000 ))
 echo "peer: snmpget         $(awk -v t=$peer_ms -v n=$peer_n 'BEGIN { printf "%.2f", t / n }') ms per device (sysObjectID, sequential, $peer_n devices from $first)"
 

@@ -1,6 +1,8 @@
 // The trap view with a long log: how long one new trap takes until the view has painted it,
 // against the same view rebuilt from the whole log for every trap (what showing the complete
-// list again on each trap costs), measured in the same run.
+// list again on each trap costs), measured in the same run. A third figure is the log and its
+// model alone on a log of the same length (the file write included, no view), i.e. the share
+// of a new trap that is not painting.
 //
 //   trap_view_bench [LINES] [TRAPS]    (defaults 100000 and 200)
 
@@ -83,13 +85,31 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         rebuild.push_back(timer.nsecsElapsed() / 1e6);
     }
+    // The log and its model alone, on a separate log of the same length: no view repaints.
+    std::vector<double> modelOnly;
+    {
+        TTrapLog bare(dir.filePath(QStringLiteral("bare.txt")));
+        TTrapLog::WriteLines(bare.FileName(), initial);
+        bare.Load();
+        TTrapLogModel model(&bare);
+        for (int i = 0; i < traps; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            bare.Append(Line(lines + i));
+            modelOnly.push_back(timer.nsecsElapsed() / 1e3);
+        }
+    }
     const TFigures ours = Summarize(incremental);
     const TFigures peer = Summarize(rebuild);
+    const TFigures alone = Summarize(modelOnly);
     std::printf("log lines            %d\n", lines);
     std::printf("new trap (ours)      median %.3f ms, max %.3f ms over %d traps\n", ours.Median,
                 ours.Max, traps);
     std::printf("whole list again     median %.3f ms, max %.3f ms over %d traps\n", peer.Median,
                 peer.Max, rebuilds);
     std::printf("ratio (whole/ours)   %.1f\n", peer.Median / std::max(ours.Median, 1e-6));
+    std::printf("log and model alone  median %.1f us, max %.1f us over %d traps (file write "
+                "included, no view)\n",
+                alone.Median, alone.Max, traps);
     return 0;
 }

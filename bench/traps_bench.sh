@@ -15,50 +15,19 @@ build=${1:-build}
 count=${2:-10000}
 rounds=${3:-3}
 bin="$build/bin"
-[ -x "$bin/vantorel-cli" ] && [ -x "$bin/traps_sender" ] || {
-    echo "build vantorel-cli and traps_sender in $build first" >&2
-    exit 2
-}
-snmptrapd=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
-[ -x "$snmptrapd" ] || { echo "snmptrapd is not installed" >&2; exit 2; }
+. "$(dirname "$0")/lib.sh"
+require_bins "$build" vantorel-cli traps_sender
+require_tools snmptrapd
 [ "$count" -ge 1 ] && [ "$count" -le 100000 ] && [ "$rounds" -ge 1 ] && [ "$rounds" -le 10 ] || {
     echo "COUNT must be 1..100000 and ROUNDS 1..10" >&2
     exit 2
 }
 
-work=$(mktemp -d)
+make_workdir
 pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-free_port() {
-    while :; do
-        port=$(( $(od -An -N2 -tu2 /dev/urandom) % 20000 + 30000 ))
-        if ! grep -qi ":$(printf '%04X' "$port") " /proc/net/udp; then
-            echo "$port"
-            return
-        fi
-    done
-}
-
-# Waits until something holds UDP port $1 on 127.0.0.1 or on any address.
-wait_bound() {
-    hex=$(printf '%04X' "$1")
-    i=0
-    while ! grep -qiE "(0100007F|00000000):$hex " /proc/net/udp; do
-        i=$((i + 1))
-        [ "$i" -gt 500 ] && { echo "receiver did not bind port $1" >&2; exit 1; }
-        sleep 0.01
-    done
-}
 
 stop_receiver() {
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    stop "$pid"
     pid=""
 }
 
@@ -68,6 +37,7 @@ run_ours() {
     : >"$out"
     "$bin/vantorel-cli" traps --trap-port "$port" >"$out" 2>"$work/ours.err" &
     pid=$!
+    started $pid
     wait_bound "$port"
     "$bin/traps_sender" "$port" "$count" "$out" 1000
     stop_receiver
@@ -79,9 +49,10 @@ run_trapd() { # $1: extra option or empty
     : >"$out"
     printf 'disableAuthorization yes\n' >"$work/snmptrapd.conf"
     # shellcheck disable=SC2086
-    "$snmptrapd" -f -C -c "$work/snmptrapd.conf" -n -m "" -M /dev/null $1 \
+    snmptrapd -f -C -c "$work/snmptrapd.conf" -n -m "" -M /dev/null $1 \
         -Lf "$out" -F '%B %w %q\n' "udp:127.0.0.1:$port" 2>"$work/trapd.err" &
     pid=$!
+    started $pid
     wait_bound "$port"
     sleep 0.2 # its start-up message reaches the log before the burst
     "$bin/traps_sender" "$port" "$count" "$out" 1000
@@ -89,7 +60,6 @@ run_trapd() { # $1: extra option or empty
 }
 
 field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 echo "burst of $count v1 traps, $rounds rounds"
 : >"$work/results"

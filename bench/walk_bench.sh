@@ -13,19 +13,11 @@ ROWS=1000
 ROUNDS=${ROUNDS:-9}
 BASE=1.3.6.1.4.1.6923.5.20.1
 
-[[ -x "$CLI" ]] || { echo "no $CLI; build the vantorel-cli target first" >&2; exit 2; }
-for tool in snmpd snmpwalk; do
-    command -v "$tool" >/dev/null || PATH="$PATH:/usr/sbin"
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-
-WORK=$(mktemp -d)
-AGENT_PID=
-cleanup() {
-    [[ -n "$AGENT_PID" ]] && kill "$AGENT_PID" 2>/dev/null && wait "$AGENT_PID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/lib.sh"
+require_bins "$BUILD_DIR" vantorel-cli
+require_tools snmpd snmpget snmpwalk
+make_workdir
+WORK=$work
 
 write_config() {
     {
@@ -40,30 +32,22 @@ write_config() {
     } >"$WORK/snmpd.conf"
 }
 
-# An unprivileged loopback port: try a few random ones until snmpd answers on one.
+# An unprivileged loopback port: try a few free ones until snmpd answers on one.
 PORT=
 for attempt in 1 2 3 4 5; do
-    candidate=$((20000 + RANDOM % 40000))
+    candidate=$(free_port)
     write_config "$candidate"
     SNMP_PERSISTENT_DIR="$WORK/persist" snmpd -f -Lo -C -c "$WORK/snmpd.conf" -M /nonexistent -m "" \
         >"$WORK/snmpd.log" 2>&1 &
     AGENT_PID=$!
-    for _ in $(seq 50); do
-        if snmpget -v1 -c public -m "" -M /nonexistent -t 0.2 -r 0 "127.0.0.1:$candidate" \
-            .1.3.6.1.2.1.1.2.0 >/dev/null 2>&1; then
-            PORT=$candidate
-            break
-        fi
-        kill -0 "$AGENT_PID" 2>/dev/null || break
-    done
-    [[ -n "$PORT" ]] && break
-    kill "$AGENT_PID" 2>/dev/null || true
-    wait "$AGENT_PID" 2>/dev/null || true
-    AGENT_PID=
+    started $AGENT_PID
+    if wait_agent "127.0.0.1:$candidate" $AGENT_PID; then
+        PORT=$candidate
+        break
+    fi
+    stop $AGENT_PID
 done
 [[ -n "$PORT" ]] || { echo "snmpd did not start:" >&2; cat "$WORK/snmpd.log" >&2; exit 1; }
-
-now_ns() { date +%s%N; }
 
 # Each walk is one process run; both tools pay their start-up. snmpwalk loads no MIB files.
 ours() { "$CLI" walk 127.0.0.1 "$BASE.$1" --port "$PORT" --timeout 5000; }
@@ -97,7 +81,6 @@ for ((round = 1; round <= ROUNDS; round++)); do
             a / b, (a - c) / (n - 1) / 1000, (b - d) / (n - 1) / 1000, (a - c) / (b - d) }'
 done
 # A shared machine disturbs single rounds: the medians are the steady figures.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 m_ours=$(cut -d' ' -f1 "$WORK/times" | median)
 m_theirs=$(cut -d' ' -f2 "$WORK/times" | median)
 m_ours_start=$(cut -d' ' -f3 "$WORK/times" | median)
