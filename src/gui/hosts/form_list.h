@@ -34,6 +34,8 @@ public:
 
     QList<QMenu*> MergedMenus() const override;
     void ApplySettings(int timeout, int discoveryTimeout, int refreshInterval) override;
+    // Opens wide enough for all seven columns of a typical row.
+    QSize sizeHint() const override { return {860, 460}; }
 
     bool HostExists(const QString& address) const;
     void ShowStatus(const QString& text);

@@ -64,6 +64,9 @@ TFormTrapInfo::TFormTrapInfo(TTrapLog& log, QWidget* parent) : QMainWindow(paren
     connect(lvTrapInfo->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_model->sort(column, Qt::AscendingOrder); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFormTrapInfo::SizeColumns);
+    // A new trap only ever widens a column to fit its own texts: no pass over the whole log.
+    connect(icons, &QAbstractItemModel::rowsInserted, this,
+            [this, icons](const QModelIndex&, int first, int last) { WidenColumns(icons, first, last); });
 
     acOpenTrap = new QAction(QStringLiteral("&Open"), this);
     acOpenTrap->setObjectName(QStringLiteral("acOpenTrap"));
@@ -92,6 +95,31 @@ TFormTrapInfo::~TFormTrapInfo() = default;
 
 QList<QMenu*> TFormTrapInfo::MergedMenus() const {
     return {m_fileMenu};
+}
+
+void TFormTrapInfo::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Sizing to the content needs visible rows; before the first show there are none.
+    SizeColumns();
+}
+
+void TFormTrapInfo::WidenColumns(const QAbstractItemModel* model, int first, int last) {
+    QHeaderView* header = lvTrapInfo->horizontalHeader();
+    const QFontMetrics metrics(lvTrapInfo->font());
+    const int margin = 2 * lvTrapInfo->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    // The last column stretches; the others must show their whole text.
+    for (int column = 0; column + 1 < model->columnCount(); ++column) {
+        int width = header->sectionSize(column);
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model->index(row, column);
+            int needed = metrics.horizontalAdvance(index.data().toString()) + margin;
+            if (column == 0)
+                needed += lvTrapInfo->iconSize().width() > 0 ? lvTrapInfo->iconSize().width() + 4 : 20;
+            width = std::max(width, needed);
+        }
+        if (width > header->sectionSize(column))
+            header->resizeSection(column, width);
+    }
 }
 
 void TFormTrapInfo::SizeColumns() {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class QAbstractItemModel;
 class QAction;
 class QMenu;
 class QTableView;
@@ -34,8 +35,12 @@ public:
     QAction* acOpenTrap;
     QAction* acSaveTrap;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void SizeColumns();
+    void WidenColumns(const QAbstractItemModel* model, int first, int last);
 
     TTrapLogModel* m_model;
     QMenu* m_fileMenu;
