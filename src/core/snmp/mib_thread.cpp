@@ -3,7 +3,9 @@
 #include "core/snmp/oid_manager.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QMetaObject>
 #include <chrono>
 
 namespace {
@@ -13,6 +15,40 @@ constexpr int kPauseMs = 100;
 QEvent::Type CallbackEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
+}
+
+// Callbacks run from the owner's event loop share a time budget per pass of that loop, so a
+// burst (a thousand rows answering at once) leaves room for timers, input and painting
+// between passes. A callback over budget is posted again: Qt delivers what is posted during
+// a pass in the next pass. The first callback of a pass always runs, so every burst ends.
+constexpr qint64 kCallbackBudgetNs = 20'000'000;
+
+struct TCallbackBudget {
+    qint64 usedNs = 0;
+    bool resetPosted = false;
+};
+
+TCallbackBudget& CallbackBudget() {
+    static thread_local TCallbackBudget budget;
+    return budget;
+}
+
+// Opens the budget of the current pass: a reset posted now runs first in the next pass.
+void OpenCallbackBudget() {
+    TCallbackBudget& budget = CallbackBudget();
+    if (budget.resetPosted)
+        return;
+    budget.resetPosted = true;
+    // The reset must run in this thread's own loop, whichever thread owns the polls.
+    static thread_local QObject anchor;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [] {
+            TCallbackBudget& next = CallbackBudget();
+            next.usedNs = 0;
+            next.resetPosted = false;
+        },
+        Qt::QueuedConnection);
 }
 
 QString MessageOf(const std::exception& error) {
@@ -97,8 +133,22 @@ bool TMibThread::Finish() {
 }
 
 void TMibThread::customEvent(QEvent* event) {
-    if (event->type() == CallbackEventType())
+    if (event->type() != CallbackEventType())
+        return;
+    if (!QCoreApplication::instance()) {
         ServePending();
+        return;
+    }
+    OpenCallbackBudget();
+    TCallbackBudget& budget = CallbackBudget();
+    if (budget.usedNs >= kCallbackBudgetNs) {
+        QCoreApplication::postEvent(this, new QEvent(CallbackEventType()));
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ServePending();
+    budget.usedNs += clock.nsecsElapsed();
 }
 
 bool TMibThread::ServePending() {
