@@ -17,6 +17,15 @@ int IntegerValue(const TMibArray& mibs, int index) {
     return static_cast<int>(static_cast<uint32_t>(mibs[index].Value.toString().toLongLong()));
 }
 
+// Where the list holds the up-time: first in the up-time list, third in the row list that
+// Router and KMV rows keep polling.
+int UpTimeIndex(const TMibArray& mibs) {
+    for (int i = 0; i < mibs.size(); ++i)
+        if (mibs[i].Oid == QLatin1String("1.3.6.1.2.1.1.3.0"))
+            return i;
+    return 0;
+}
+
 } // namespace
 
 TMibArray IdentificationMibs() {
@@ -79,13 +88,13 @@ TNextMibs ApplyRowPollDone(THostRow& row, const TMibArray& mibs, bool& settled) 
             row.SubItems[siLoading].clear();
             return TNextMibs::UpTime;
         }
-        // Router and KMV keep the row list; its first variable goes to "Uptime".
-        row.SubItems[siUptime] = DisplayText(mibs, 0);
+        // Router and KMV keep the row list; "Uptime" shows its up-time variable.
+        row.SubItems[siUptime] = DisplayText(mibs, UpTimeIndex(mibs));
         row.SubItems[siStatus].clear();
         return TNextMibs::Keep;
     }
 
-    row.SubItems[siUptime] = DisplayText(mibs, 0);
+    row.SubItems[siUptime] = DisplayText(mibs, UpTimeIndex(mibs));
     row.SubItems[siStatus].clear();
     if (managed)
         row.SubItems[siLoading].clear();

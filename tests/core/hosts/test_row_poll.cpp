@@ -85,7 +85,7 @@ TEST(RowPoll, IdentifiesThenFillsThenRefreshesTheUpTime) {
     }
 }
 
-TEST(RowPoll, RouterAndKmvShowTheirMacTextAsUptimeAndKeepTheRowList) {
+TEST(RowPoll, RouterAndKmvShowTheirUpTimeAndKeepTheRowList) {
     for (uint8_t type : {ptRouter, ptKMV}) {
         THostRow row;
         bool settled = false;
@@ -98,10 +98,15 @@ TEST(RowPoll, RouterAndKmvShowTheirMacTextAsUptimeAndKeepTheRowList) {
                    {kMac, QStringLiteral("name"), QStringLiteral("100"), QStringLiteral("0")});
         EXPECT_EQ(ApplyRowPollDone(row, answer, settled), TNextMibs::Keep);
         EXPECT_TRUE(settled);
-        EXPECT_EQ(row.SubItems[siUptime], row.SubItems[siMac]);
+        // The row list's up-time, not its MAC address, goes to "Uptime".
+        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("0:0:1:0"));
+        EXPECT_EQ(row.SubItems[siMac], QStringLiteral("00:0a:ff:01:02:03"));
         EXPECT_TRUE(row.SubItems[siName].isEmpty());
-        EXPECT_EQ(ApplyRowPollDone(row, answer, settled), TNextMibs::Keep);
-        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("00:0a:ff:01:02:03"));
+        const TMibArray later =
+            Answer(RowListMibs(type),
+                   {kMac, QStringLiteral("name"), QStringLiteral("360000"), QStringLiteral("0")});
+        EXPECT_EQ(ApplyRowPollDone(row, later, settled), TNextMibs::Keep);
+        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("1:0:0:0"));
     }
 }
 

@@ -182,14 +182,14 @@ TEST_F(HostsViewTest, IdentificationFillsTheColumnsForEachProductType) {
         EXPECT_EQ(row->ImageIndex, imgOnline);
         EXPECT_TRUE(row->SubItems[siLoading].isEmpty());
         EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
+        // Every type shows its up-time in "Uptime" (Router and KMV from the row list).
+        EXPECT_TRUE(row->SubItems[siUptime].count(':') == 3 && row->SubItems[siUptime] != device.Mac)
+            << row->SubItems[siUptime].toStdString();
         if (type == ptRouter || type == ptKMV) {
-            EXPECT_EQ(row->SubItems[siUptime], device.Mac);
             EXPECT_TRUE(row->SubItems[siName].isEmpty());
         } else {
             EXPECT_EQ(row->SubItems[siName], device.Name);
             EXPECT_EQ(row->Device.DeviceName, device.Name);
-            EXPECT_TRUE(row->SubItems[siUptime].count(':') == 3)
-                << row->SubItems[siUptime].toStdString();
         }
         if (type == ptWEB || type == ptBridge) {
             EXPECT_EQ(row->Device.Features & 0x1A0, 0x1A0);
