@@ -1,6 +1,7 @@
 // vantorel-cli as operators run it: the built binary against snmpd on loopback.
 
 #include "core/snmp/mib_tables.h"
+#include "support/cli_process.h"
 #include "support/fake_agent.h"
 #include "support/snmpd_fixture.h"
 
@@ -15,27 +16,8 @@ namespace {
 
 const QString kBase = QStringLiteral("1.3.6.1.4.1.6923.5");
 
-struct TRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-TRun RunCli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(VANTOREL_BIN_DIR "/vantorel-cli"), arguments);
-    TRun run;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("did not finish");
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using TestSupport::RunCli;
+using TRun = TestSupport::TCliRun;
 
 // A value snmpd can serve for a variable of this type code.
 std::pair<QString, QString> OverrideFor(int type, int n) {

@@ -4,6 +4,7 @@
 #include "core/snmp/mib.h"
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
+#include "support/cli_process.h"
 #include "support/devsim_process.h"
 #include "support/free_port.h"
 #include "traps_test_support.h"
@@ -21,26 +22,8 @@ namespace {
 
 const QString kCli = QStringLiteral(VANTOREL_BIN_DIR "/vantorel-cli");
 
-struct TRun {
-    int code = -1;
-    QString out, err;
-};
-
-TRun RunCli(const QStringList& arguments, int timeoutMs = 15000) {
-    QProcess process;
-    process.start(kCli, arguments);
-    TRun run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("did not finish");
-        return run;
-    }
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using TestSupport::RunCli;
+using TRun = TestSupport::TCliRun;
 
 // "ADDRESS\tTYPE\tNAME" lines the discover command should print for the fleet.
 QString ExpectedDiscovery(const DevsimProcess& sim) {
