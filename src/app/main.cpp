@@ -13,12 +13,34 @@
 #include "window_factories.h"
 
 #include <QCommandLineParser>
+#include <cstdio>
+#include <string_view>
 
 namespace {
 int Run(TApplication& app);
 }
 
 int main(int argc, char** argv) {
+    // Help and version need no display: answer them before the GUI starts.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "-?") {
+            std::printf(
+                "Usage: %s [--settings-dir DIR]\n%s %s\n\n"
+                "Options:\n"
+                "  --settings-dir DIR  Keep the settings under DIR instead of the user's own\n"
+                "                      settings (also: environment variable "
+                "VANTOREL_SETTINGS_DIR).\n"
+                "  -h, --help          Displays this help.\n"
+                "  -v, --version       Displays version information.\n",
+                argv[0], kAppTitle, VANTOREL_VERSION);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::printf("%s %s\n", kAppTitle, VANTOREL_VERSION);
+            return 0;
+        }
+    }
     TApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
