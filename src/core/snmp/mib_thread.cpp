@@ -179,6 +179,8 @@ void TMibThread::RunInOwner(const std::function<void()>& call) {
     m_pending = &call;
     m_served = false;
     m_callbackError = nullptr;
+    // FinishThread may already be waiting in the owner thread: wake it to serve this call.
+    m_changed.notify_all();
     QCoreApplication::postEvent(this, new QEvent(CallbackEventType()));
     m_changed.wait(lock, [this] { return m_served; });
     m_pending = nullptr;

@@ -10,8 +10,11 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using TestSupport::FakeAgent;
@@ -223,6 +226,36 @@ TEST(MibThread, FinishThreadServesACallbackThatWaitsWhileTheEventLoopIsIdle) {
     TrapTests::Spin(200);
     EXPECT_EQ(record.before.size(), 1u);
     EXPECT_TRUE(agent.Received().empty());
+}
+
+// FinishThread that starts waiting just before the thread asks for a callback must still be
+// woken to serve it. The window is narrow, so the race is run many times (without the
+// wake-up about one run in three hung); the watchdog turns a hang into a failure.
+TEST(MibThread, FinishThreadRacingACallbackRequestNeverHangs) {
+    FakeAgent agent(FakeAgent::Echo());
+    AimAt(agent);
+    App();
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        for (int i = 0; i < 300 && !done.load(); ++i)
+            QThread::msleep(100);
+        if (!done.load()) {
+            std::fprintf(stderr, "FinishThread hung while the thread asked for a callback\n");
+            std::_Exit(1);
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        TMibThread* thread = new TMibThread(
+            agent.Address(), Mibs(kUpTime), nullptr, [](const QString&, TMibArray&, bool&) {},
+            nullptr, 1000, 1000);
+        // Vary the moment so that some rounds meet the thread right at its request.
+        if (i % 3)
+            QThread::usleep(static_cast<unsigned>((i * 37) % 200));
+        FinishThread(thread);
+        EXPECT_EQ(thread, nullptr);
+    }
+    done = true;
+    watchdog.join();
 }
 
 TEST(MibThread, FinishThreadFromInsideItsOwnCallbackDoesNotDeadlock) {
