@@ -1,6 +1,8 @@
 #include "gui/app/signal_closer.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <fcntl.h>
@@ -47,6 +49,19 @@ void TSignalCloser::SignalArrived() {
     char buffer[64];
     while (::read(g_pipe[1], buffer, sizeof buffer) > 0) {
     }
-    if (m_window)
-        m_window->close();
+    CloseWindow();
+}
+
+void TSignalCloser::CloseWindow() {
+    if (!m_window)
+        return;
+    // A modal dialog runs its own event loop inside a handler of some window; closing the
+    // frame under it would delete that window while its handler still runs. End the
+    // dialogs first (as Cancel would) and close once their handlers have returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(50, this, &TSignalCloser::CloseWindow);
+        return;
+    }
+    m_window->close();
 }

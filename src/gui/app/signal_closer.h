@@ -17,6 +17,7 @@ public:
 
 private:
     void SignalArrived();
+    void CloseWindow();
 
     QPointer<QWidget> m_window;
     QSocketNotifier* m_notifier = nullptr;

@@ -8,6 +8,7 @@
 #include "core/snmp/snmp_options.h"
 #include "gui/app/form_main.h"
 #include "gui/app/form_wait.h"
+#include "gui/app/signal_closer.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
 #include "gui/hosts/form_list.h"
@@ -19,12 +20,14 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
 using namespace HostsTest;
@@ -183,7 +186,8 @@ TEST_F(HostsViewTest, IdentificationFillsTheColumnsForEachProductType) {
         EXPECT_TRUE(row->SubItems[siLoading].isEmpty());
         EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
         // Every type shows its up-time in "Uptime" (Router and KMV from the row list).
-        EXPECT_TRUE(row->SubItems[siUptime].count(':') == 3 && row->SubItems[siUptime] != device.Mac)
+        EXPECT_TRUE(row->SubItems[siUptime].count(':') == 3 &&
+                    row->SubItems[siUptime] != device.Mac)
             << row->SubItems[siUptime].toStdString();
         if (type == ptRouter || type == ptKMV) {
             EXPECT_TRUE(row->SubItems[siName].isEmpty());
@@ -635,3 +639,41 @@ TEST_F(HostsViewTest, TheFrameOpensOneHostsViewAndHandsItDiscoveryAnswers) {
 }
 
 } // namespace
+
+// SIGTERM while the host address dialog is open: the dialog ends as if cancelled and the
+// frame closes after the handler that opened it has returned (closing at once would
+// delete the view under its own handler).
+TEST_F(HostsViewTest, TerminationSignalWhileADialogIsOpenClosesCleanly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TFormMain::TOptions options;
+    options.Settings =
+        std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    options.TrapLogPath = dir.filePath("traplog.txt");
+    options.OpenTrapPort = false;
+    auto frame = std::make_unique<TFormMain>(options);
+    TFormMain::SetHostsViewFactory([](TFormMain& main) -> QWidget* {
+        return new TFormList(main.Timeout(), main.DiscoveryTimeout(), main.RefreshInterval(),
+                             nullptr);
+    });
+    TSignalCloser closer(frame.get());
+    frame->show();
+    frame->acDeviceList->trigger();
+    auto* view = qobject_cast<TFormList*>(frame->HostsView());
+    ASSERT_NE(view, nullptr);
+
+    // The real modal dialog, its own event loop included.
+    const auto previous = SetHostDialogHook({});
+    bool dialogShown = false;
+    QTimer::singleShot(300, [&] {
+        dialogShown = QApplication::activeModalWidget() != nullptr;
+        ::raise(SIGTERM);
+    });
+    view->acHostNew->trigger(); // returns once the signal has ended the dialog
+    SetHostDialogHook(previous);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }, 5000));
+    EXPECT_EQ(frame->HostsView(), nullptr);
+    EXPECT_EQ(m_terminations, 0);
+    TFormMain::SetHostsViewFactory({});
+}
