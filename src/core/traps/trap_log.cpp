@@ -49,13 +49,25 @@ void TTrapLog::WriteLines(const QString& fileName, const QStringList& lines) {
 void TTrapLog::Load() {
     m_appendFile.reset();
     QStringList lines;
-    if (QFile::exists(m_fileName))
-        lines = ReadLines(m_fileName);
+    m_loadFailed = false;
+    if (QFile::exists(m_fileName)) {
+        try {
+            lines = ReadLines(m_fileName);
+        } catch (const EError&) {
+            m_loadFailed = true;
+            throw;
+        }
+    }
     m_lines = std::move(lines);
     emit linesReset();
 }
 
 void TTrapLog::Save() {
+    // Replacing a log that could not be read would lose every trap it held; this run's
+    // traps were appended to it as they came.
+    if (m_loadFailed)
+        throw EError(QStringLiteral("\"%1\" was not replaced: it could not be read at start.")
+                         .arg(m_fileName));
     m_appendFile.reset(); // the replaced file is a new one; appends reopen it
     WriteLines(m_fileName, m_lines);
 }

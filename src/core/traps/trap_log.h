@@ -51,4 +51,5 @@ private:
     QStringList m_lines;
     std::unique_ptr<QFile> m_appendFile;
     QString m_lastError;
+    bool m_loadFailed = false; // the file could not be read: Save must not replace it
 };

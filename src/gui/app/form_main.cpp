@@ -237,7 +237,8 @@ void TFormMain::OpenTrapLog() {
     try {
         m_trapLog->Load();
     } catch (const EError& error) {
-        // An unreadable log is reported; the file is left alone until the end of the run.
+        // An unreadable log is reported; traps of this run are appended to it, and it is
+        // not replaced at the end.
         ShowMessageBox(this, QMessageBox::Warning, QString::fromLatin1(kAppTitle), error.Message());
     }
 }

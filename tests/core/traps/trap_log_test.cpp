@@ -6,6 +6,7 @@
 #include "traps_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -201,4 +202,22 @@ TEST_F(TrapLogFile, AnOpenedFileIsShownUntilTheNextTrap) {
     TTrapLog::WriteLines(saved, empty.RowLines());
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(FileBytes(saved), QByteArray());
+}
+
+// A log file that exists but could not be read at start is never replaced at the end:
+// replacing it would lose every trap it held.
+TEST_F(TrapLogFile, ALogThatCouldNotBeReadIsNeverReplaced) {
+    // A directory in the log's place cannot be read (as root, permissions would not stop it).
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("traplog.txt"));
+    TTrapLog log(m_path);
+    EXPECT_THROW(log.Load(), EError);
+    // The obstacle goes away during the run; the end of the run must still not write.
+    ASSERT_TRUE(QDir(m_dir.path()).rmdir("traplog.txt"));
+    EXPECT_THROW(log.Save(), EError);
+    EXPECT_FALSE(QFile::exists(m_path));
+    // Once a load succeeds, saving is allowed again.
+    WriteBytes(m_path, "t\ta\tTrap 1\n");
+    log.Load();
+    EXPECT_NO_THROW(log.Save());
+    EXPECT_EQ(TTrapLog::ReadLines(m_path), QStringList{"t\ta\tTrap 1"});
 }
