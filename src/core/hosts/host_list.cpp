@@ -123,6 +123,14 @@ void THostList::RemoveRow(THostRow* row) {
     emit RowStatusChanged(nullptr);
 }
 
+void THostList::RemoveRows(const QList<THostRow*>& rows) {
+    for (THostRow* row : rows)
+        if (const TPollEntry* entry = m_polls.Find(row))
+            RequestStop(entry->Thread);
+    for (THostRow* row : rows)
+        RemoveRow(row);
+}
+
 void THostList::StartPolls() {
     for (int i = 0; i < m_model.Count(); ++i) {
         THostRow* row = m_model.Row(i);

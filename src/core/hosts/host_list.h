@@ -41,6 +41,9 @@ public:
     void StopRowPoll(THostRow* row);
     // Stops the poll, deletes the registry entry and the row with its records.
     void RemoveRow(THostRow* row);
+    // Removes several rows; their polls are all asked to stop first so that they wind down
+    // side by side (a row waiting for an answer would otherwise hold up the next).
+    void RemoveRows(const QList<THostRow*>& rows);
     // StartPoll for every row without a registry entry, in list order.
     void StartPolls();
     // Stops every poll but keeps the rows and entries (new settings are coming).

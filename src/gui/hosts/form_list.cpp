@@ -431,8 +431,7 @@ void TFormList::acHostAutoDiscoveryExecute() {
         for (int i = model.Count() - 1; i >= 0; --i)
             if (model.Row(i)->Device.Status != hsOnline)
                 silent << model.Row(i);
-        for (THostRow* row : silent)
-            m_hosts->RemoveRow(row);
+        m_hosts->RemoveRows(silent);
     }
     if (!FOrvManager || !FOrvManager->OpenTrapPort())
         return;
@@ -549,8 +548,7 @@ void TFormList::acHostRemoveExecute() {
     const QList<THostRow*> rows = SelectedRows();
     ShowStatus(
         QStringLiteral("Closing Connection.. ( 0..%1 sec )").arg(m_hosts->PollWaitSeconds(rows)));
-    for (THostRow* row : rows)
-        m_hosts->RemoveRow(row);
+    m_hosts->RemoveRows(rows);
     ShowStatus(QStringLiteral(" %1 Agents.").arg(m_hosts->Model().Count()));
 }
 
