@@ -33,6 +33,17 @@ protected:
     TMessageBoxHook m_previous;
 };
 
+// Delivers one event to `thrower` from the event loop and returns the loop's exit code
+// (7 when nothing ended it within 5 s).
+int RunUntilEnd(TThrower& thrower) {
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(5000);
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 TEST_F(ErrorHandlerTest, MaskedEditInputErrorIsShownAndTheProgramGoesOn) {
@@ -48,12 +59,7 @@ TEST_F(ErrorHandlerTest, MaskedEditInputErrorIsShownAndTheProgramGoesOn) {
 TEST_F(ErrorHandlerTest, AnyOtherErrorIsShownAndEndsTheProgram) {
     TThrower thrower;
     thrower.Throw = [] { throw EError(QStringLiteral("List index out of bounds (4)")); };
-    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    guard.start(5000);
-    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_EQ(RunUntilEnd(thrower), 1);
     ASSERT_EQ(m_texts.size(), 1);
     EXPECT_EQ(m_texts[0], QStringLiteral("UnSupport Error Occur : List index out of bounds (4) "
                                          "\r\nApplication will close now, Please contact us to "
@@ -63,12 +69,7 @@ TEST_F(ErrorHandlerTest, AnyOtherErrorIsShownAndEndsTheProgram) {
 TEST_F(ErrorHandlerTest, ForeignExceptionsAreCaughtToo) {
     TThrower thrower;
     thrower.Throw = [] { throw std::runtime_error("boom"); };
-    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    guard.start(5000);
-    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_EQ(RunUntilEnd(thrower), 1);
     ASSERT_EQ(m_texts.size(), 1);
     EXPECT_TRUE(m_texts[0].startsWith(QStringLiteral("UnSupport Error Occur : boom \r\n")));
 }

@@ -53,6 +53,16 @@ protected:
         SetSnmpOptions(m_savedOptions);
     }
 
+    // A frame that keeps its settings and trap log in `dir` and binds no trap port.
+    static TFormMain::TOptions PrivateFrameOptions(const QTemporaryDir& dir) {
+        TFormMain::TOptions options;
+        options.Settings =
+            std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+        options.TrapLogPath = dir.filePath("traplog.txt");
+        options.OpenTrapPort = false;
+        return options;
+    }
+
     // Starts the simulator and points every engine made from now on at its port.
     void StartFleet(const QStringList& arguments) {
         ASSERT_TRUE(m_sim.Start(arguments)) << m_sim.ErrorText().toStdString();
@@ -601,11 +611,7 @@ TEST_F(HostsViewTest, TheFrameOpensOneHostsViewAndHandsItDiscoveryAnswers) {
     StartFleet({"--fleet", "6:2"});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TFormMain::TOptions options;
-    options.Settings =
-        std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-    options.TrapLogPath = dir.filePath("traplog.txt");
-    options.OpenTrapPort = false;
+    const TFormMain::TOptions options = PrivateFrameOptions(dir);
     TFormMain frame(options);
     // The frame's network settings would replace ours; put the fleet's back.
     TSnmpOptions network = SnmpOptions();
@@ -646,11 +652,7 @@ TEST_F(HostsViewTest, TheFrameOpensOneHostsViewAndHandsItDiscoveryAnswers) {
 TEST_F(HostsViewTest, TerminationSignalWhileADialogIsOpenClosesCleanly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TFormMain::TOptions options;
-    options.Settings =
-        std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-    options.TrapLogPath = dir.filePath("traplog.txt");
-    options.OpenTrapPort = false;
+    const TFormMain::TOptions options = PrivateFrameOptions(dir);
     auto frame = std::make_unique<TFormMain>(options);
     TFormMain::SetHostsViewFactory([](TFormMain& main) -> QWidget* {
         return new TFormList(main.Timeout(), main.DiscoveryTimeout(), main.RefreshInterval(),
