@@ -4,6 +4,8 @@
 
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_codec.h"
+#include "core/traps/trap_line.h"
+#include "core/traps/trap_text.h"
 
 #include <QDateTime>
 #include <cstdint>
@@ -42,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     listener.Deliver(message, QStringLiteral("127.0.0.1"), 162);
     // The rules on their own, also for PDU types the events do not take.
     (void)TOrvManager::ProductTypeOf(message);
-    const QString text = TOrvManager::TrapTextOf(message);
-    const QString line = TOrvManager::TrapLine(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
-                                               QStringLiteral("127.0.0.1"), text, QLocale::c());
+    const QString text = TrapTextOf(message);
+    const QString line = TrapLine(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                  QStringLiteral("127.0.0.1"), text, QLocale::c());
     if (line.count(QLatin1Char('\t')) != 2)
         std::abort();
     return 0;

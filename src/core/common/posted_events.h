@@ -6,14 +6,14 @@
 #include <utility>
 
 enum TPostedEventType : int {
-    WM_PAGE_MODIFIED = QEvent::User + 0x04CB,       // configuration page -> its dialog
+    WM_CFG_PAGE_MODIFIED = QEvent::User + 0x04CB,   // configuration page -> its dialog
     WM_DISCOVERY_RESPONSE = QEvent::User + 0x05F5,  // frame -> hosts view: one discovery answer
     WM_START_POLLS = QEvent::User + 0x05F6,         // hosts view -> itself
     WM_RESTART_POLLS = QEvent::User + 0x05F7,       // hosts view -> itself
-    WM_STATISTICS_POLL_FAILED = QEvent::User + 0x05F8, // device monitor -> itself
-    WM_WIRELESS_POLL_FAILED = QEvent::User + 0x05F9,   // device monitor -> itself
-    WM_CONFIG_FAILED = QEvent::User + 0x05FA,       // configuration dialog -> itself
-    WM_CONFIG_STORED = QEvent::User + 0x05FB,       // configuration dialog -> itself
+    WM_MONITOR_POLL_FAILED = QEvent::User + 0x05F8, // device monitor -> itself: a poll failed
+    WM_MONITOR_SHOW_FAILED = QEvent::User + 0x05F9, // device monitor -> itself: a display failed
+    WM_CFG_PAGE_ERROR = QEvent::User + 0x05FA,      // configuration dialog -> itself
+    WM_CFG_STORE_DONE = QEvent::User + 0x05FB,      // configuration dialog -> itself
 };
 
 // A posted message with a payload that the receiver owns once the event is delivered

@@ -72,10 +72,10 @@ THostRow* THostList::AddImportedRow(const TDeviceInfo& device) {
 }
 
 TMibThread* THostList::NewPoll(THostRow* row, int timeout, int interval) {
-    TRowPollEvent onAfterPoll = [this](THostInfo& hostInfo, TMibArray& mibs, bool& settled) {
+    TPollEvent onAfterPoll = [this](THostInfo& hostInfo, TMibArray& mibs, bool& settled) {
         RowPollDone(hostInfo, mibs, settled);
     };
-    TRowPollError onPollError = [this](THostInfo& hostInfo, const QString& errorText) {
+    TPollError onPollError = [this](THostInfo& hostInfo, const QString& errorText) {
         RowPollFailed(hostInfo, errorText);
     };
     return new TMibThread(row->HostInfo, IdentificationMibs(), onAfterPoll, nullptr, onPollError,

@@ -4,7 +4,7 @@
 // point at them while the rows are sorted.
 
 #include "core/hosts/device_info.h"
-#include "core/snmp/mib_thread.h"
+#include "core/snmp/host_info.h"
 
 #include <QString>
 #include <array>

@@ -7,27 +7,13 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kMaxDatagram = 65536;
 // Sends of one waited read within its Timeout (the first and two repeats).
 constexpr int kReadSends = 3;
-
-bool ParseIpv4(const QString& text, in_addr* out) {
-    const QByteArray latin = text.trimmed().toLatin1();
-    if (latin == "localhost")
-        return inet_pton(AF_INET, "127.0.0.1", out) == 1;
-    return inet_pton(AF_INET, latin.constData(), out) == 1;
-}
 
 QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -49,47 +35,26 @@ TManager::~TManager() {
 }
 
 void TManager::Open(quint16 localPort, int /*reserved*/) {
-    if (m_socket >= 0)
+    if (m_socket.IsOpen())
         return;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        throw ESnmpError(QStringLiteral("Cannot create a UDP socket: %1").arg(ErrnoText(errno)));
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(localPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        const int error = errno;
-        ::close(fd);
-        const int number = error == EADDRINUSE ? ESnmpError::errAddressInUse
-                           : error == EACCES   ? ESnmpError::errAccessDenied
-                                               : error;
-        throw ESnmpError(
-            QStringLiteral("Cannot bind UDP port %1: %2").arg(localPort).arg(ErrnoText(error)),
-            number);
+    try {
+        m_socket.Open(QString(), localPort);
+    } catch (const ESocketError& error) {
+        const int number = error.Number() == EADDRINUSE ? ESnmpError::errAddressInUse
+                           : error.Number() == EACCES   ? ESnmpError::errAccessDenied
+                                                        : error.Number();
+        throw ESnmpError(error.Message(), number);
     }
-    socklen_t length = sizeof local;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    m_localPort = ntohs(local.sin_port);
-    m_socket = fd;
+    m_socket.SetBroadcast(true);
+    m_socket.SetNonBlocking(true);
 }
 
 void TManager::Close() {
-    if (m_socket >= 0) {
-        ::close(m_socket);
-        m_socket = -1;
-        m_localPort = 0;
-    }
+    m_socket.Close();
 }
 
 void TManager::SetReceiveBufferSize(int bytes) {
-    if (m_socket < 0)
-        return;
-    // As root the forced variant passes the kernel's rmem_max cap; otherwise take what we get.
-    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
-        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    m_socket.SetReceiveBufferSize(bytes);
 }
 
 int32_t TManager::NextRequestId() {
@@ -104,43 +69,28 @@ void TManager::RaiseError(int number, const QString& description) {
 }
 
 void TManager::SendDatagram(const QByteArray& datagram) {
-    if (m_socket < 0)
+    if (!m_socket.IsOpen())
         throw ESnmpError(QStringLiteral("The SNMP endpoint is not open"));
-    in_addr address{};
-    if (!ParseIpv4(AgentName, &address))
+    TUdpPeer to{0, AgentPort};
+    if (!TUdpSocket::ParseAddress(AgentName, to.Address))
         RaiseError(0, QStringLiteral("Invalid agent address \"%1\"").arg(AgentName));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(AgentPort);
-    to.sin_addr = address;
-    // A send buffer that stays full for a second is a failure, not a reason to hang.
-    constexpr int kBusyRetries = 10;
-    int busy = 0;
-    for (;;) {
-        const ssize_t sent =
-            ::sendto(m_socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
-                     reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (sent >= 0)
-            return;
-        if (errno == EINTR)
-            continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && ++busy <= kBusyRetries) {
-            pollfd p{m_socket, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        const int error = errno;
-        RaiseError(error, QStringLiteral("Cannot send to %1:%2: %3")
-                              .arg(AgentName)
-                              .arg(AgentPort)
-                              .arg(ErrnoText(error)));
+    try {
+        m_socket.SendTo(datagram, to);
+    } catch (const ESocketError& error) {
+        RaiseError(error.Number(), QStringLiteral("Cannot send to %1:%2: %3")
+                                       .arg(AgentName)
+                                       .arg(AgentPort)
+                                       .arg(ErrnoText(error.Number())));
     }
 }
 
 void TManager::Send() {
     TSnmpMessage& message = m_message;
-    message.Community = message.PduType == pduSetRequest ? WriteCommunity : ReadCommunity;
     const bool waited = Timeout > 0;
+    if (waited && ReaderAttached())
+        throw ESnmpError(QStringLiteral("A waited request cannot be sent from an endpoint whose "
+                                        "datagrams a reader thread takes"));
+    message.Community = message.PduType == pduSetRequest ? WriteCommunity : ReadCommunity;
     if (waited)
         message.RequestId = NextRequestId();
     const QByteArray datagram = SnmpCodec::Encode(message);
@@ -148,8 +98,8 @@ void TManager::Send() {
     if (!waited)
         return;
 
-    in_addr expected{};
-    ParseIpv4(AgentName, &expected);
+    TUdpPeer expected{0, AgentPort};
+    TUdpSocket::ParseAddress(AgentName, expected.Address);
     const int32_t requestId = message.RequestId;
     // A lost datagram should not cost the whole wait: reads, harmless to repeat, go out again
     // with the same request id at even steps within Timeout. Writes go out once.
@@ -159,7 +109,7 @@ void TManager::Send() {
     QElapsedTimer clock;
     clock.start();
     // One receive buffer per thread: a fresh 64 KiB per request costs more than the request.
-    static thread_local QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
+    static thread_local QByteArray buffer(TUdpSocket::kMaxDatagram, Qt::Uninitialized);
     for (;;) {
         const qint64 elapsed = clock.elapsed();
         const qint64 left = Timeout - elapsed;
@@ -174,26 +124,14 @@ void TManager::Send() {
                 continue;
             }
         }
-        pollfd p{m_socket, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(wait));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            break;
-        if (ready == 0)
-            continue;
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(m_socket, buffer.data(), kMaxDatagram, 0,
-                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0)
-                break;
+        // Everything waiting is read before the clock is looked at again.
+        TUdpPeer from;
+        for (int w = static_cast<int>(wait); m_socket.Receive(buffer, from, w); w = 0) {
             // Only the answer to this request, from the agent it was sent to, is the answer.
-            if (from.sin_addr.s_addr != expected.s_addr || ntohs(from.sin_port) != AgentPort)
+            if (from != expected)
                 continue;
             TSnmpMessage reply;
-            if (!SnmpCodec::Decode(buffer.constData(), static_cast<size_t>(n), reply))
+            if (!SnmpCodec::Decode(buffer.constData(), static_cast<size_t>(buffer.size()), reply))
                 continue;
             if (reply.PduType != pduGetResponse || reply.RequestId != requestId)
                 continue;
@@ -231,23 +169,12 @@ void TManager::SetVariable(const QString& oid, const TSnmpVariable& variable) {
 
 bool TManager::ReceiveOne(TSnmpMessage& message, QString& sender, quint16& senderPort,
                           bool& decoded) {
-    if (m_socket < 0)
+    if (!m_socket.IsOpen())
         return false;
-    static thread_local QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    ssize_t n;
-    do {
-        n = ::recvfrom(m_socket, buffer.data(), kMaxDatagram, MSG_DONTWAIT,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
+    static thread_local QByteArray buffer(TUdpSocket::kMaxDatagram, Qt::Uninitialized);
+    if (!m_socket.Receive(buffer, sender, senderPort, 0))
         return false;
-    char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    sender = QString::fromLatin1(text);
-    senderPort = ntohs(from.sin_port);
-    decoded = SnmpCodec::Decode(buffer.constData(), static_cast<size_t>(n), message);
+    decoded = SnmpCodec::Decode(buffer.constData(), static_cast<size_t>(buffer.size()), message);
     return true;
 }
 

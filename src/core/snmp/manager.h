@@ -3,11 +3,13 @@
 // traps. TOidManager (waited requests) and TOrvManager (discovery, traps) derive from it.
 // It is used by one thread only; nothing in it is shared.
 
+#include "core/net/udp_socket.h"
 #include "core/snmp/snmp_error.h"
 #include "core/snmp/snmp_message.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class TManager {
@@ -28,14 +30,14 @@ public:
     QByteArray WriteCommunity;
 
     // Nonzero while the local endpoint is open.
-    int State() const { return m_socket >= 0 ? 1 : 0; }
-    bool IsOpen() const { return m_socket >= 0; }
+    int State() const { return m_socket.IsOpen() ? 1 : 0; }
+    bool IsOpen() const { return m_socket.IsOpen(); }
     // Binds a UDP endpoint on every local address at localPort (0 = any free port).
     // Throws ESnmpError; a taken port has Number() 10048, a refused one 10013.
     void Open(quint16 localPort, int reserved = 0);
     void Close();
-    quint16 LocalPort() const { return m_localPort; }
-    int SocketDescriptor() const { return m_socket; }
+    quint16 LocalPort() const { return m_socket.LocalPort(); }
+    int SocketDescriptor() const { return m_socket.Descriptor(); }
 
     // The request being built; after a waited Send, the answer; during an event, what arrived.
     TSnmpMessage& CurrentMessage() { return m_message; }
@@ -47,6 +49,8 @@ public:
     // current message; it throws ESnmpError (Number() 10060) when none came in time.
     // Reads are sent again with the same id at thirds of Timeout (lost datagrams); writes once.
     // With Timeout 0 the message goes out with its own request id and Send returns at once.
+    // While a reader thread takes this endpoint's datagrams (ReaderAttached) a waited Send
+    // would race it for the answer: it throws before anything is sent.
     void Send();
     // Waited single-variable SetRequest. Throws ESnmpError with the engine's description when
     // no answer came or the answer carries an error status.
@@ -71,6 +75,11 @@ public:
     // Asks the kernel for a receive buffer of this size (bursts of traps or answers).
     void SetReceiveBufferSize(int bytes);
 
+    // Set by a reader thread (TDatagramReader) for as long as it takes the datagrams that
+    // arrive here; waited requests are refused meanwhile.
+    void SetReaderAttached(bool attached) { m_readerAttached.store(attached); }
+    bool ReaderAttached() const { return m_readerAttached.load(); }
+
 protected:
     void SendDatagram(const QByteArray& datagram);
     void RaiseError(int number, const QString& description);
@@ -78,8 +87,8 @@ protected:
 private:
     int32_t NextRequestId();
 
-    int m_socket = -1;
-    quint16 m_localPort = 0;
+    TUdpSocket m_socket;
+    std::atomic<bool> m_readerAttached{false};
     int32_t m_nextRequestId;
     TSnmpMessage m_message;
 };

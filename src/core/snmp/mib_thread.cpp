@@ -59,23 +59,11 @@ QString MessageOf(const std::exception& error) {
 
 } // namespace
 
-TMibThread::TMibThread(const QString& host, const TMibArray& mibs, TWindowPollEvent onAfterPoll,
-                       TWindowPollEvent onBeforePoll, TWindowPollError onPollError, int interval,
-                       int timeout)
-    : m_host(host), m_mibs(mibs), m_interval(interval),
-      m_timeout(timeout), m_hostInfo{hkWindow, host, nullptr},
-      m_onWindowBefore(std::move(onBeforePoll)), m_onWindowAfter(std::move(onAfterPoll)),
-      m_onWindowError(std::move(onPollError)) {
-    m_mibs.detach();
-    start();
-}
-
-TMibThread::TMibThread(const THostInfo& hostInfo, const TMibArray& mibs, TRowPollEvent onAfterPoll,
-                       TRowPollEvent onBeforePoll, TRowPollError onPollError, int interval,
-                       int timeout)
+TMibThread::TMibThread(const THostInfo& hostInfo, const TMibArray& mibs, TPollEvent onAfterPoll,
+                       TPollEvent onBeforePoll, TPollError onPollError, int interval, int timeout)
     : m_host(hostInfo.Host), m_mibs(mibs), m_interval(interval), m_timeout(timeout),
-      m_hostInfo(hostInfo), m_onRowBefore(std::move(onBeforePoll)),
-      m_onRowAfter(std::move(onAfterPoll)), m_onRowError(std::move(onPollError)) {
+      m_hostInfo(hostInfo), m_onBeforePoll(std::move(onBeforePoll)),
+      m_onAfterPoll(std::move(onAfterPoll)), m_onPollError(std::move(onPollError)) {
     m_mibs.detach();
     start();
 }
@@ -191,33 +179,6 @@ void TMibThread::RunInOwner(const std::function<void()>& call) {
         std::rethrow_exception(error);
 }
 
-void TMibThread::CallBeforePoll() {
-    if (m_hostInfo.Kind < hkHostRow) {
-        if (m_onWindowBefore)
-            RunInOwner([this] { m_onWindowBefore(m_host, m_mibs, m_settled); });
-    } else if (m_onRowBefore) {
-        RunInOwner([this] { m_onRowBefore(m_hostInfo, m_mibs, m_settled); });
-    }
-}
-
-void TMibThread::CallAfterPoll() {
-    if (m_hostInfo.Kind < hkHostRow) {
-        if (m_onWindowAfter)
-            RunInOwner([this] { m_onWindowAfter(m_host, m_mibs, m_settled); });
-    } else if (m_onRowAfter) {
-        RunInOwner([this] { m_onRowAfter(m_hostInfo, m_mibs, m_settled); });
-    }
-}
-
-void TMibThread::CallPollError() {
-    if (m_hostInfo.Kind < hkHostRow) {
-        if (m_onWindowError)
-            RunInOwner([this] { m_onWindowError(m_host, m_errorText); });
-    } else if (m_onRowError) {
-        RunInOwner([this] { m_onRowError(m_hostInfo, m_errorText); });
-    }
-}
-
 bool TMibThread::InterruptibleSleep(int milliseconds) {
     std::unique_lock lock(m_mutex);
     return !m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
@@ -233,13 +194,15 @@ void TMibThread::Cycle(TOidManager& manager) {
             m_hasNextMibs = false;
         }
     }
-    CallBeforePoll();
+    if (m_onBeforePoll)
+        RunInOwner([this] { m_onBeforePoll(m_hostInfo, m_mibs, m_settled); });
     if (TerminationRequested())
         return;
     manager.GetMibs(m_host, m_mibs, High(m_mibs));
     if (TerminationRequested())
         return;
-    CallAfterPoll();
+    if (m_onAfterPoll)
+        RunInOwner([this] { m_onAfterPoll(m_hostInfo, m_mibs, m_settled); });
 }
 
 void TMibThread::run() {
@@ -274,9 +237,9 @@ void TMibThread::run() {
                 m_errorText = MessageOf(error);
                 failed = true;
                 // A closing owner gets no more reports.
-                if (!TerminationRequested()) {
+                if (!TerminationRequested() && m_onPollError) {
                     try {
-                        CallPollError();
+                        RunInOwner([this] { m_onPollError(m_hostInfo, m_errorText); });
                     } catch (...) {
                     }
                 }

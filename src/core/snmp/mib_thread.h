@@ -16,43 +16,30 @@
 // the full Interval; once a callback has set Settled, cycles follow every Interval. The
 // termination request is looked at before each step of a cycle and before each pause.
 
-#include "core/hosts/device_info.h"
+#include "core/snmp/host_info.h"
 #include "core/snmp/mib.h"
 
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 
-// Identifies the client of a poll: Kind 0 a window (device monitor), Kind 2 a hosts-view row.
-struct THostInfo {
-    uint8_t Kind = 0;
-    QString Host;
-    TDeviceInfo* Device = nullptr;
-};
-
-enum : uint8_t { hkWindow = 0, hkHostRow = 2 };
-
-// Window set of callbacks (Kind below 2).
-using TWindowPollEvent = std::function<void(const QString& host, TMibArray& mibs, bool& settled)>;
-using TWindowPollError = std::function<void(const QString& host, const QString& errorText)>;
-// Row set of callbacks (Kind 2).
-using TRowPollEvent = std::function<void(THostInfo& hostInfo, TMibArray& mibs, bool& settled)>;
-using TRowPollError = std::function<void(THostInfo& hostInfo, const QString& errorText)>;
+// The callbacks of a poll, one set for every client. Each receives the thread's THostInfo:
+// a window reads Host, a hosts-view row also finds its record through Device. Any of them
+// may be empty.
+using TPollEvent = std::function<void(THostInfo& hostInfo, TMibArray& mibs, bool& settled)>;
+using TPollError = std::function<void(THostInfo& hostInfo, const QString& errorText)>;
 
 class TMibThread : public QThread {
 public:
-    // Both constructors take a deep copy of `mibs` and start the thread at once. Callbacks
-    // may be empty. `timeout` is the request time-out in ms (kept within 1000..30000).
-    TMibThread(const QString& host, const TMibArray& mibs, TWindowPollEvent onAfterPoll,
-               TWindowPollEvent onBeforePoll, TWindowPollError onPollError, int interval,
-               int timeout);
-    TMibThread(const THostInfo& hostInfo, const TMibArray& mibs, TRowPollEvent onAfterPoll,
-               TRowPollEvent onBeforePoll, TRowPollError onPollError, int interval, int timeout);
+    // Takes a deep copy of `mibs` and starts the thread at once. A window passes
+    // THostInfo::ForWindow(host). `timeout` is the request time-out in ms (kept within
+    // 1000..30000).
+    TMibThread(const THostInfo& hostInfo, const TMibArray& mibs, TPollEvent onAfterPoll,
+               TPollEvent onBeforePoll, TPollError onPollError, int interval, int timeout);
     // Stops and joins the thread like FinishThread (prefer FinishThread).
     ~TMibThread() override;
 
@@ -86,9 +73,6 @@ protected:
 
 private:
     void Cycle(class TOidManager& manager);
-    void CallBeforePoll();
-    void CallAfterPoll();
-    void CallPollError();
     // Runs `call` on the owner thread and waits for it; rethrows what it threw.
     void RunInOwner(const std::function<void()>& call);
     // Runs the waiting callback, if any (owner thread). Returns whether one ran.
@@ -105,10 +89,8 @@ private:
     int m_timeout;
     THostInfo m_hostInfo;
 
-    TWindowPollEvent m_onWindowBefore, m_onWindowAfter;
-    TWindowPollError m_onWindowError;
-    TRowPollEvent m_onRowBefore, m_onRowAfter;
-    TRowPollError m_onRowError;
+    TPollEvent m_onBeforePoll, m_onAfterPoll;
+    TPollError m_onPollError;
 
     std::atomic<bool> m_terminated{false};
     mutable std::mutex m_mutex;

@@ -5,13 +5,11 @@
 
 #include "core/snmp/manager.h"
 #include "core/snmp/mib.h"
+#include "core/snmp/mib_rows.h"
 
-#include <QList>
 #include <functional>
 
 using TProgressCallback = std::function<void(int)>;
-// A row list: one TMibArray per table row, in the order the agent returned them.
-using TMibRows = QList<TMibArray>;
 
 class TOidManager : public TManager {
 public:

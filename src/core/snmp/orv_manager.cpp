@@ -1,9 +1,9 @@
 #include "core/snmp/orv_manager.h"
 
-#include <QRegularExpression>
-
 #include "core/snmp/mib.h"
 #include "core/snmp/snmp_options.h"
+#include "core/traps/trap_line.h"
+#include "core/traps/trap_text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,7 +11,8 @@
 #include <deque>
 
 TOrvManager::TOrvManager() : m_context(std::make_unique<QObject>()) {
-    m_reader = std::make_unique<TDatagramReader>(*this, &TOrvManager::AcceptUnsolicited,
+    TManager& engine = *this; // a private base: the reader gets it here, nobody else can
+    m_reader = std::make_unique<TDatagramReader>(engine, &TOrvManager::AcceptUnsolicited,
                                                  [this] { ScheduleDelivery(); });
 
     OnResponse = [this](TManager&) {
@@ -217,70 +218,8 @@ void TOrvManager::ReadResponse(TORVResponse& response) const {
     response.Agent = AgentName;
 }
 
-QString TOrvManager::TrapTextOf(const TSnmpMessage& message) {
-    if (!message.Enterprise.contains(QLatin1String(kEnterpriseOid)))
-        return {};
-    if (message.PduType == pduTrap) {
-        const TSnmpVariable* first = message.Item(1);
-        switch (message.GenericTrap) {
-        case 0:
-            return QStringLiteral("Host is initializing (cold start).");
-        case 1:
-            return QStringLiteral("Host is reinitializing (warm start).");
-        case 2:
-            return first ? QStringLiteral("An interface %1 has changed from the up to down state.")
-                               .arg(first->ValueText)
-                         : QString();
-        case 3:
-            return first ? QStringLiteral("An interface %1 has changed from the down to up state.")
-                               .arg(first->ValueText)
-                         : QString();
-        case 4:
-            return QStringLiteral("Invalid community");
-        case 5:
-            return first ? QStringLiteral("An EGP peer (%1) has changed to the down state.")
-                               .arg(first->ValueText)
-                         : QString();
-        case 6:
-            return QStringLiteral("Trap %1").arg(message.SpecificTrap);
-        default:
-            return {};
-        }
-    }
-    QString description;
-    for (const TSnmpVariable& variable : message.Variables)
-        description += variable.Oid + QLatin1Char(' ') + variable.ValueText;
-    return description;
-}
-
 QString TOrvManager::TrapText() const {
     return TrapTextOf(CurrentMessage());
-}
-
-QString TOrvManager::TrapTimeText(const QDateTime& when, const QLocale& locale) {
-    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() == QTime(0, 0))
-        return date;
-    return date + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));
-}
-
-QString TOrvManager::LongTimeFormat(const QLocale& locale) {
-    // The locale's long time format without its time-zone field: a trap line shows the
-    // local wall-clock time, as the operator's clock does.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z'])t{1,4}(?![A-Za-z'])\\s*"));
-    format.replace(zone, QStringLiteral(" "));
-    return format.trimmed();
-}
-
-QString TOrvManager::TrapLine(const QDateTime& when, const QString& agent, const QString& text,
-                              const QLocale& locale) {
-    QString description = text;
-    for (QChar& c : description) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    }
-    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') + description;
 }
 
 bool TOrvManager::AcceptUnsolicited(const TSnmpMessage& message) {

@@ -8,8 +8,6 @@
 #include "core/snmp/manager.h"
 #include "core/traps/datagram_reader.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,8 +26,20 @@ inline constexpr int32_t FEATURE_REQUEST_ID = 8882;
 inline constexpr const char* kDiscoveryProductOid = "1.3.6.1.4.1.6923.100.2.0";
 inline constexpr const char* kDiscoveryFeatureOid = "1.3.6.1.4.1.6923.1.1.17.0";
 
-class TOrvManager : public TManager {
+// The engine is a private base: a reader thread takes every datagram of this endpoint, so a
+// waited request (a Send with a Timeout, SetVariable) could never see its answer and would
+// steal traps meanwhile. Only the parts that cannot wait are public; Discover sends without
+// waiting.
+class TOrvManager : private TManager {
 public:
+    using TManager::Deliver;
+    using TManager::IsOpen;
+    using TManager::LocalPort;
+    using TManager::ReadCommunity;
+    using TManager::State;
+    using TManager::Timeout; // 1000 once the port is bound, 0 from the first discovery on
+    using TManager::WriteCommunity;
+
     // Kernel receive buffer asked for at the trap port.
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
     // A variable value longer than this makes an unasked datagram be dropped.
@@ -72,15 +82,6 @@ public:
 
     // The rules behind the events, for any message.
     static int ProductTypeOf(const TSnmpMessage& message);
-    static QString TrapTextOf(const TSnmpMessage& message);
-    // Short date, a blank, long time; only the date at exactly midnight.
-    static QString TrapTimeText(const QDateTime& when, const QLocale& locale = QLocale::system());
-    // The locale's long time format without a time-zone field.
-    static QString LongTimeFormat(const QLocale& locale);
-    // Time, agent, description separated by TABs; TAB, CR and LF in the description become
-    // blanks so that one trap stays one line.
-    static QString TrapLine(const QDateTime& when, const QString& agent, const QString& text,
-                            const QLocale& locale = QLocale::system());
     // Whether an unasked datagram is worth delivering: an answer or a v1 trap without
     // oversized values.
     static bool AcceptUnsolicited(const TSnmpMessage& message);

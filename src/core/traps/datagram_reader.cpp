@@ -19,6 +19,8 @@ void TDatagramReader::Start() {
     if (m_thread.joinable())
         return;
     m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // From now on this thread takes the endpoint's datagrams: no waited request may compete.
+    m_manager.SetReaderAttached(true);
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -29,6 +31,7 @@ void TDatagramReader::Stop() {
     if (m_stopFd >= 0)
         (void)!::write(m_stopFd, &one, sizeof one);
     m_thread.join();
+    m_manager.SetReaderAttached(false);
     if (m_stopFd >= 0) {
         ::close(m_stopFd);
         m_stopFd = -1;

@@ -35,7 +35,8 @@ public:
     TDatagramReader(const TDatagramReader&) = delete;
     TDatagramReader& operator=(const TDatagramReader&) = delete;
 
-    // Start after the manager's endpoint is open; Stop before it is closed.
+    // Start after the manager's endpoint is open; Stop before it is closed. While it runs
+    // the manager refuses waited requests (they would race this thread for the answer).
     void Start();
     void Stop();
     bool Running() const { return m_thread.joinable(); }

@@ -7,7 +7,7 @@
 // into it (MibParseConverter() wraps MibParseValue). Without one, the value is used as is.
 
 #include "core/snmp/mib.h"
-#include "core/snmp/oid_manager.h"
+#include "core/snmp/mib_rows.h"
 
 #include <QChar>
 #include <QVariant>

@@ -2,6 +2,7 @@
 // thread, ReplaceMibs, and FinishThread in its hard cases. Time bounds are generous and
 // only check the cadence (100 ms pauses vs. the full interval), never speed.
 
+#include "core/hosts/device_info.h"
 #include "core/snmp/manager.h"
 #include "core/snmp/mib_thread.h"
 #include "core/snmp/snmp_options.h"
@@ -96,13 +97,13 @@ TEST(MibThread, UnsettledPollsEvery100MsAndSettledOnesEveryInterval) {
         TRecord record;
         const bool settle = c.settle;
         TMibThread* thread = new TMibThread(
-            agent.Address(), Mibs(kUpTime),
-            [&record, settle](const QString&, TMibArray&, bool& settled) {
+            THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+            [&record, settle](THostInfo&, TMibArray&, bool& settled) {
                 record.Note(record.after);
                 settled = settle;
             },
-            [&record](const QString&, TMibArray&, bool&) { record.Note(record.before); },
-            [&record](const QString&, const QString& text) {
+            [&record](THostInfo&, TMibArray&, bool&) { record.Note(record.before); },
+            [&record](THostInfo&, const QString& text) {
                 record.Note(record.errors);
                 record.errorTexts << text;
             },
@@ -129,10 +130,10 @@ TEST(MibThread, FailedCycleWaitsTheFullIntervalEvenUnsettled) {
     TRecord record;
     constexpr int kInterval = 700;
     TMibThread* thread = new TMibThread(
-        agent.Address(), Mibs(kUpTime),
-        [&](const QString&, TMibArray&, bool&) { record.Note(record.after); },
-        [&](const QString&, TMibArray&, bool&) { record.Note(record.before); },
-        [&](const QString&, const QString& text) {
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo&, TMibArray&, bool&) { record.Note(record.after); },
+        [&](THostInfo&, TMibArray&, bool&) { record.Note(record.before); },
+        [&](THostInfo&, const QString& text) {
             record.Note(record.errors);
             record.errorTexts << text;
         },
@@ -184,16 +185,39 @@ TEST(MibThread, RowCallbacksGetTheHostInfoAndReplaceMibsActsFromTheNextCycle) {
     EXPECT_EQ(device.DeviceName, "cycle 3");
 }
 
+TEST(MibThread, WindowClientsGetTheirHostThroughTheSameCallbacks) {
+    auto failures = std::make_shared<std::atomic<int>>(1);
+    FakeAgent agent(FailingWhile(failures));
+    AimAt(agent);
+    App();
+    std::vector<THostInfo> seen; // error, then after
+    TMibThread* thread = new TMibThread(
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo& hostInfo, TMibArray&, bool& settled) {
+            seen.push_back(hostInfo);
+            settled = true;
+        },
+        nullptr, [&](THostInfo& hostInfo, const QString&) { seen.push_back(hostInfo); }, 100, 1000);
+    TFinisher guard{thread};
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 2; }, 5000));
+    FinishThread(thread);
+    for (const THostInfo& info : seen) {
+        EXPECT_EQ(info.Kind, hkWindow);
+        EXPECT_EQ(info.Host, agent.Address());
+        EXPECT_EQ(info.Device, nullptr);
+    }
+}
+
 TEST(MibThread, FinishThreadDuringARequestReturnsAfterItsTimeOutAndNothingRunsLater) {
     FakeAgent agent(FakeAgent::Silent());
     AimAt(agent);
     TRecord record;
     constexpr int kTimeout = 2500; // not the manager's default: the given time-out is used
     TMibThread* thread = new TMibThread(
-        agent.Address(), Mibs(kUpTime),
-        [&](const QString&, TMibArray&, bool&) { record.Note(record.after); },
-        [&](const QString&, TMibArray&, bool&) { record.Note(record.before); },
-        [&](const QString&, const QString&) { record.Note(record.errors); }, 1000, kTimeout);
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo&, TMibArray&, bool&) { record.Note(record.after); },
+        [&](THostInfo&, TMibArray&, bool&) { record.Note(record.before); },
+        [&](THostInfo&, const QString&) { record.Note(record.errors); }, 1000, kTimeout);
     TFinisher guard{thread};
     ASSERT_TRUE(WaitUntil([&] { return !agent.Received().empty(); }, 3000));
     ASSERT_EQ(record.before.size(), 1u);
@@ -213,10 +237,9 @@ TEST(MibThread, FinishThreadServesACallbackThatWaitsWhileTheEventLoopIsIdle) {
     AimAt(agent);
     TRecord record;
     TMibThread* thread = new TMibThread(
-        agent.Address(), Mibs(kUpTime),
-        [&](const QString&, TMibArray&, bool&) { record.Note(record.after); },
-        [&](const QString&, TMibArray&, bool&) { record.Note(record.before); }, nullptr, 1000,
-        1000);
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo&, TMibArray&, bool&) { record.Note(record.after); },
+        [&](THostInfo&, TMibArray&, bool&) { record.Note(record.before); }, nullptr, 1000, 1000);
     // The event loop does not run: the thread now waits for its OnBeforePoll.
     QThread::msleep(300);
     EXPECT_TRUE(record.before.empty());
@@ -246,8 +269,8 @@ TEST(MibThread, FinishThreadRacingACallbackRequestNeverHangs) {
     });
     for (int i = 0; i < 3000; ++i) {
         TMibThread* thread = new TMibThread(
-            agent.Address(), Mibs(kUpTime), nullptr, [](const QString&, TMibArray&, bool&) {},
-            nullptr, 1000, 1000);
+            THostInfo::ForWindow(agent.Address()), Mibs(kUpTime), nullptr,
+            [](THostInfo&, TMibArray&, bool&) {}, nullptr, 1000, 1000);
         // Vary the moment so that some rounds meet the thread right at its request.
         if (i % 3)
             QThread::usleep(static_cast<unsigned>((i * 37) % 200));
@@ -264,8 +287,8 @@ TEST(MibThread, FinishThreadFromInsideItsOwnCallbackDoesNotDeadlock) {
     TMibThread* thread = nullptr;
     int calls = 0;
     thread = new TMibThread(
-        agent.Address(), Mibs(kUpTime),
-        [&](const QString&, TMibArray&, bool&) {
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo&, TMibArray&, bool&) {
             ++calls;
             FinishThread(thread);
         },
@@ -298,9 +321,10 @@ int ManagerCannotOpenScenario() {
     if (setrlimit(RLIMIT_NOFILE, &tight) != 0)
         return 12;
     TMibThread* thread = new TMibThread(
-        agent.Address(), Mibs(kUpTime), [&](const QString&, TMibArray&, bool&) { ++calls; },
-        [&](const QString&, TMibArray&, bool&) { ++calls; },
-        [&](const QString&, const QString&) { ++calls; }, 1000, 1000);
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo&, TMibArray&, bool&) { ++calls; },
+        [&](THostInfo&, TMibArray&, bool&) { ++calls; },
+        [&](THostInfo&, const QString&) { ++calls; }, 1000, 1000);
     QElapsedTimer clock;
     clock.start();
     while (!thread->Ended() && clock.elapsed() < 3000)

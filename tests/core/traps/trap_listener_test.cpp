@@ -7,6 +7,8 @@
 #include "support/free_port.h"
 #include "traps_test_support.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // of a discovery answer, discovery targets and the filter for unasked datagrams.
 
 #include "core/snmp/orv_manager.h"
+#include "core/traps/trap_line.h"
+#include "core/traps/trap_text.h"
 #include "traps_test_support.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +62,7 @@ TEST(TrapText, DescriptionsOfV1Traps) {
     for (const Case& c : cases) {
         const TSnmpMessage m =
             Trap(QString::fromLatin1(c.enterprise), c.generic, c.specific, c.variables);
-        EXPECT_EQ(TOrvManager::TrapTextOf(m), QString::fromLatin1(c.expected))
+        EXPECT_EQ(TrapTextOf(m), QString::fromLatin1(c.expected))
             << c.enterprise << " generic " << c.generic;
     }
 }
@@ -71,13 +73,13 @@ TEST(TrapText, OtherPduTypesListTheirVariables) {
              {Int("1.3.6.1.2.1.1.3.0", "42"),
               TSnmpVariable::Text("1.3.6.1.4.1.6923.1.1.1.0", snmpOctetString, "ap one")});
     m.PduType = pduGetResponse;
-    EXPECT_EQ(TOrvManager::TrapTextOf(m), "1.3.6.1.2.1.1.3.0 421.3.6.1.4.1.6923.1.1.1.0 ap one");
+    EXPECT_EQ(TrapTextOf(m), "1.3.6.1.2.1.1.3.0 421.3.6.1.4.1.6923.1.1.1.0 ap one");
 }
 
 TEST(TrapLine, ThreeFieldsWithBlanksForTabCrAndLf) {
     const QLocale c(QLocale::C);
     const QDateTime when(QDate(2026, 12, 16), QTime(9, 5, 7));
-    const QString time = TOrvManager::TrapTimeText(when, c);
+    const QString time = TrapTimeText(when, c);
     struct Case {
         QString text;
         QString expected;
@@ -87,7 +89,7 @@ TEST(TrapLine, ThreeFieldsWithBlanksForTabCrAndLf) {
         {"\n\t\r", "   "},      {"", ""},
     };
     for (const Case& cs : cases) {
-        const QString line = TOrvManager::TrapLine(when, QStringLiteral("127.0.1.7"), cs.text, c);
+        const QString line = TrapLine(when, QStringLiteral("127.0.1.7"), cs.text, c);
         EXPECT_EQ(line, time + "\t127.0.1.7\t" + cs.expected);
         EXPECT_EQ(line.count('\t'), 2);
         EXPECT_FALSE(line.contains('\n') || line.contains('\r'));
@@ -105,7 +107,7 @@ TEST(TrapLine, LongTimeHasNoTimeZone) {
         {QLocale(QLocale::English, QLocale::UnitedStates), "3:04:05\u202fPM"},
     };
     for (const auto& c : cases) {
-        const QString text = c.locale.toString(afternoon, TOrvManager::LongTimeFormat(c.locale));
+        const QString text = c.locale.toString(afternoon, LongTimeFormat(c.locale));
         EXPECT_TRUE(text == QString::fromUtf8(c.expected) || text == QString(QString::fromUtf8(c.expected)).replace(QChar(0x202f), u' '))
             << qPrintable(c.locale.name()) << ": " << qPrintable(text);
     }
@@ -117,11 +119,11 @@ TEST(TrapLine, DateAndLongTimeButOnlyTheDateAtMidnight) {
         const QDate day(2026, 3, 4);
         const QString date = locale.toString(day, QLocale::ShortFormat);
         const QTime afternoon(15, 4, 5);
-        EXPECT_EQ(TOrvManager::TrapTimeText(QDateTime(day, afternoon), locale),
-                  date + " " + locale.toString(afternoon, TOrvManager::LongTimeFormat(locale)));
-        EXPECT_EQ(TOrvManager::TrapTimeText(QDateTime(day, QTime(0, 0)), locale), date);
+        EXPECT_EQ(TrapTimeText(QDateTime(day, afternoon), locale),
+                  date + " " + locale.toString(afternoon, LongTimeFormat(locale)));
+        EXPECT_EQ(TrapTimeText(QDateTime(day, QTime(0, 0)), locale), date);
         // One millisecond after midnight is not midnight.
-        EXPECT_NE(TOrvManager::TrapTimeText(QDateTime(day, QTime(0, 0, 0, 1)), locale), date);
+        EXPECT_NE(TrapTimeText(QDateTime(day, QTime(0, 0, 0, 1)), locale), date);
     }
 }
 

@@ -1,0 +1,30 @@
+#include "core/traps/trap_line.h"
+
+#include <QRegularExpression>
+
+QString TrapTimeText(const QDateTime& when, const QLocale& locale) {
+    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));
+}
+
+QString LongTimeFormat(const QLocale& locale) {
+    // The locale's long time format without its time-zone field: a trap line shows the
+    // local wall-clock time, as the operator's clock does.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(
+        QStringLiteral("\\s*(?<![A-Za-z'])t{1,4}(?![A-Za-z'])\\s*"));
+    format.replace(zone, QStringLiteral(" "));
+    return format.trimmed();
+}
+
+QString TrapLine(const QDateTime& when, const QString& agent, const QString& text,
+                 const QLocale& locale) {
+    QString description = text;
+    for (QChar& c : description) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') + description;
+}
