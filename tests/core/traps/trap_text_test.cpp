@@ -108,7 +108,8 @@ TEST(TrapLine, LongTimeHasNoTimeZone) {
     };
     for (const auto& c : cases) {
         const QString text = c.locale.toString(afternoon, LongTimeFormat(c.locale));
-        EXPECT_TRUE(text == QString::fromUtf8(c.expected) || text == QString(QString::fromUtf8(c.expected)).replace(QChar(0x202f), u' '))
+        EXPECT_TRUE(text == QString::fromUtf8(c.expected) ||
+                    text == QString(QString::fromUtf8(c.expected)).replace(QChar(0x202f), u' '))
             << qPrintable(c.locale.name()) << ": " << qPrintable(text);
     }
 }
