@@ -124,9 +124,11 @@ void TManager::Send() {
                 continue;
             }
         }
+        if (!m_socket.WaitReadable(static_cast<int>(wait)))
+            continue;
         // Everything waiting is read before the clock is looked at again.
         TUdpPeer from;
-        for (int w = static_cast<int>(wait); m_socket.Receive(buffer, from, w); w = 0) {
+        while (m_socket.Receive(buffer, from, 0)) {
             // Only the answer to this request, from the agent it was sent to, is the answer.
             if (from != expected)
                 continue;
