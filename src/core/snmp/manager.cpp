@@ -1,5 +1,6 @@
 #include "core/snmp/manager.h"
 
+#include "core/common/ipv4.h"
 #include "core/snmp/snmp_codec.h"
 #include "core/snmp/snmp_options.h"
 
@@ -22,11 +23,12 @@ constexpr int kMaxDatagram = 65536;
 // Sends of one waited read within its Timeout (the first and two repeats).
 constexpr int kReadSends = 3;
 
-bool ParseIpv4(const QString& text, in_addr* out) {
-    const QByteArray latin = text.trimmed().toLatin1();
-    if (latin == "localhost")
-        return inet_pton(AF_INET, "127.0.0.1", out) == 1;
-    return inet_pton(AF_INET, latin.constData(), out) == 1;
+bool AgentInAddr(const QString& text, in_addr* out) {
+    const std::optional<uint32_t> address = ParseIpv4(text);
+    if (!address)
+        return false;
+    out->s_addr = htonl(*address);
+    return true;
 }
 
 QString ErrnoText(int error) {
@@ -107,7 +109,7 @@ void TManager::SendDatagram(const QByteArray& datagram) {
     if (m_socket < 0)
         throw ESnmpError(QStringLiteral("The SNMP endpoint is not open"));
     in_addr address{};
-    if (!ParseIpv4(AgentName, &address))
+    if (!AgentInAddr(AgentName, &address))
         RaiseError(0, QStringLiteral("Invalid agent address \"%1\"").arg(AgentName));
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -149,7 +151,7 @@ void TManager::Send() {
         return;
 
     in_addr expected{};
-    ParseIpv4(AgentName, &expected);
+    AgentInAddr(AgentName, &expected);
     const int32_t requestId = message.RequestId;
     // A lost datagram should not cost the whole wait: reads, harmless to repeat, go out again
     // with the same request id at even steps within Timeout. Writes go out once.
