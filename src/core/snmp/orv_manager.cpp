@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/common/text_lines.h"
 #include "core/snmp/discovery_target.h"
 #include "core/snmp/mib.h"
 #include "core/snmp/snmp_options.h"
@@ -203,12 +204,8 @@ QString TOrvManager::LongTimeFormat(const QLocale& locale) {
 
 QString TOrvManager::TrapLine(const QDateTime& when, const QString& agent, const QString& text,
                               const QLocale& locale) {
-    QString description = text;
-    for (QChar& c : description) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    }
-    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') + description;
+    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') +
+           FoldFieldText(text);
 }
 
 bool TOrvManager::AcceptUnsolicited(const TSnmpMessage& message) {
