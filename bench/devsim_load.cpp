@@ -7,6 +7,7 @@
 // GetRequest of four system variables, then a walk of ten GetNext steps from the system group.
 // Clients are spread over the targets. Prints "requests N seconds S rate R lost L".
 
+#include "core/common/ipv4.h"
 #include "core/snmp/snmp_codec.h"
 
 #include <QElapsedTimer>
@@ -80,12 +81,13 @@ int main(int argc, char* argv[]) {
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(static_cast<uint16_t>(parts.value(1).toUInt()));
-        if (parts.size() != 2 ||
-            inet_pton(AF_INET, parts[0].toLatin1().constData(), &sa.sin_addr) != 1 ||
-            (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+        const std::optional<uint32_t> address =
+            parts.size() == 2 ? ParseIpv4(parts[0]) : std::optional<uint32_t>();
+        if (!address || (*address >> 24) != 127) {
             std::fprintf(stderr, "devsim_load: %s is not a loopback ADDR:PORT\n", argv[i]);
             return 2;
         }
+        sa.sin_addr.s_addr = htonl(*address);
         targets.push_back(sa);
     }
     SnmpCodec::Initialize();

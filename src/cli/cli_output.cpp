@@ -1,12 +1,11 @@
 #include "cli/cli_output.h"
 
+#include "core/common/ipv4.h"
 #include "core/snmp/snmp_codec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <arpa/inet.h>
 
 namespace Cli {
 
@@ -71,11 +70,11 @@ QString RawDisplay(const TMib& mib) {
 
 QString HostArgument(const QString& text) {
     if (text == u"localhost")
-        return text;
-    in_addr address{};
-    if (inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
+        return QStringLiteral("127.0.0.1");
+    const QString address = NormalizedIpv4(text);
+    if (address.isEmpty())
         throw ECliUsage(QStringLiteral("\"%1\" is not a dotted IPv4 address").arg(text));
-    return text;
+    return address;
 }
 
 TMib VariableArgument(const QString& text) {

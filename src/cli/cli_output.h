@@ -11,7 +11,8 @@
 
 namespace Cli {
 
-// A dotted IPv4 address (or "localhost"); throws ECliUsage otherwise.
+// A dotted IPv4 address (or "localhost") in its plain form ("127.0.0.1"); throws ECliUsage
+// otherwise.
 QString HostArgument(const QString& text);
 // "OID" or "OID:TYPE"; the record is named after its OID. Throws ECliUsage.
 TMib VariableArgument(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "cli/cli_commands.h"
 
+#include "core/common/ipv4.h"
+#include "core/snmp/discovery_target.h"
 #include "core/snmp/mib.h"
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
@@ -38,11 +40,9 @@ void OpenTrapListener(TOrvManager& manager, const TCliContext& context) {
 
 namespace {
 
+// Agents in address order (senders always have a dotted address).
 quint32 SortKey(const QString& address) {
-    quint32 key = 0;
-    for (const QString& part : address.split(QLatin1Char('.')))
-        key = (key << 8) | (part.toUInt() & 0xFF);
-    return key;
+    return ParseIpv4(address).value_or(0);
 }
 
 } // namespace
@@ -63,8 +63,7 @@ TCliCommand DiscoverCommand() {
         const int wait = context.Options.IntValue(QStringLiteral("wait"), 3000, 0, 600000);
         if (context.Options.Has(QStringLiteral("target"))) {
             const QString target = context.Options.Value(QStringLiteral("target"));
-            QString error;
-            if (TOrvManager::DiscoveryAddresses(target, &error).isEmpty())
+            if (const QString error = DiscoveryTargetError(target); !error.isEmpty())
                 throw ECliUsage(error);
             TSnmpOptions options = SnmpOptions();
             options.DiscoveryTarget = target;

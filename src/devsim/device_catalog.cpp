@@ -1,5 +1,6 @@
 #include "devsim/device_catalog.h"
 
+#include "core/common/ipv4.h"
 #include "core/snmp/snmp_message.h"
 
 #include <QStringList>
@@ -208,15 +209,7 @@ void TSeeder::Common() {
 }
 
 void TSeeder::Tables() {
-    const uint32_t receiver = [this] {
-        const QStringList parts = m_id.TrapReceiver.split(u'.');
-        if (parts.size() != 4)
-            return 0u;
-        uint32_t a = 0;
-        for (const QString& p : parts)
-            a = a << 8 | (p.toUInt() & 0xFF);
-        return a;
-    }();
+    const uint32_t receiver = ParseIpv4(m_id.TrapReceiver).value_or(0);
     // Trap servers and SNMP access: four fixed rows each.
     for (uint32_t row = 1; row <= 4; ++row) {
         Dev(QStringLiteral("1.9.1.2.%1").arg(row), RwIp(row == 1 ? receiver : 0));
@@ -330,11 +323,7 @@ void TSeeder::TypeSpecific() {
 } // namespace
 
 QString TDeviceIdentity::AddressText() const {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(Address >> 24)
-        .arg((Address >> 16) & 0xFF)
-        .arg((Address >> 8) & 0xFF)
-        .arg(Address & 0xFF);
+    return FormatIpv4(Address);
 }
 
 uint32_t DefaultFeatures(uint8_t productType) {

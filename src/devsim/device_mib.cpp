@@ -1,5 +1,7 @@
 #include "devsim/device_mib.h"
 
+#include "core/common/ipv4.h"
+
 #include <QStringList>
 
 void TDeviceMib::Clear() {
@@ -87,10 +89,8 @@ TSnmpVariable TDeviceMib::WireValue(const TSimOid& oid, const TSimVariable& vari
         return TSnmpVariable::Bytes(name, variable.Bytes);
     case snmpIpAddress: {
         const auto* b = reinterpret_cast<const unsigned char*>(variable.Bytes.constData());
-        const QString text =
-            variable.Bytes.size() == 4
-                ? QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3])
-                : QStringLiteral("0.0.0.0");
+        const QString text = variable.Bytes.size() == 4 ? FormatIpv4({b[0], b[1], b[2], b[3]})
+                                                        : QStringLiteral("0.0.0.0");
         return TSnmpVariable::Text(name, snmpIpAddress, text);
     }
     case snmpObjectId:

@@ -1,6 +1,7 @@
 #include "devsim/fleet.h"
 
 #include "core/common/error.h"
+#include "core/common/ipv4.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -45,7 +46,7 @@ int BoundSocket(uint32_t address, uint16_t port, QString& error) {
     const sockaddr_in sa = SocketAddress(address, port);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         error = QStringLiteral("cannot bind %1:%2: %3")
-                    .arg(AddressText(address))
+                    .arg(FormatIpv4(address))
                     .arg(port)
                     .arg(QString::fromLocal8Bit(strerror(errno)));
         close(fd);
@@ -139,7 +140,7 @@ QString TFleet::Open() {
             id.Mac = DeviceMac(id.Address);
             id.Name = DeviceName(group.ProductType, number);
             if (m_options.TrapAddress)
-                id.TrapReceiver = AddressText(m_options.TrapAddress);
+                id.TrapReceiver = FormatIpv4(m_options.TrapAddress);
             m_byAddress[id.Address] = static_cast<int>(m_devices.size());
             m_devices.push_back(std::make_unique<TSimDevice>(id, m_options.Community,
                                                              m_options.WriteCommunity, now));

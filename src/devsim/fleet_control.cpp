@@ -1,5 +1,7 @@
 #include "devsim/fleet.h"
 
+#include "core/common/ipv4.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <sys/epoll.h>
@@ -14,9 +16,8 @@ std::vector<int> TFleet::Targets(const QString& address, bool allowAll) const {
             targets.push_back(static_cast<int>(i));
         return targets;
     }
-    uint32_t a = 0;
-    if (ParseAddress(address, a))
-        if (const auto it = m_byAddress.find(a); it != m_byAddress.end())
+    if (const std::optional<uint32_t> a = ParseIpv4(address))
+        if (const auto it = m_byAddress.find(*a); it != m_byAddress.end())
             targets.push_back(it->second);
     return targets;
 }

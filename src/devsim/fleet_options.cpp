@@ -1,5 +1,7 @@
 #include "devsim/fleet_options.h"
 
+#include "core/common/ipv4.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -79,30 +81,6 @@ int TFleetOptions::DeviceCount() const {
     return n;
 }
 
-QString AddressText(uint32_t a) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(a >> 24)
-        .arg((a >> 16) & 0xFF)
-        .arg((a >> 8) & 0xFF)
-        .arg(a & 0xFF);
-}
-
-bool ParseAddress(const QString& text, uint32_t& address) {
-    const QStringList parts = text.trimmed().split(u'.');
-    if (parts.size() != 4)
-        return false;
-    uint32_t a = 0;
-    for (const QString& p : parts) {
-        bool ok = false;
-        const uint byte = p.toUInt(&ok);
-        if (!ok || byte > 255 || p.isEmpty())
-            return false;
-        a = a << 8 | byte;
-    }
-    address = a;
-    return true;
-}
-
 QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
     QStringList args = input;
     bool fleetGiven = false;
@@ -117,8 +95,10 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
         const QString value = args[++i];
         qint64 n = 0;
         if (name == QLatin1String("--base")) {
-            if (!ParseAddress(value, o.Base) || !IsLoopback(o.Base))
+            const std::optional<uint32_t> base = ParseIpv4(value);
+            if (!base || !IsLoopback(*base))
                 return QStringLiteral("--base must be a loopback address (127.x.y.z)");
+            o.Base = *base;
         } else if (name == QLatin1String("--port")) {
             if (!ParseNumber(value, 0, 65535, n))
                 return QStringLiteral("invalid --port \"%1\"").arg(value);
@@ -147,9 +127,11 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
             o.Features[static_cast<uint8_t>(type)] = static_cast<uint32_t>(bits);
         } else if (name == QLatin1String("--trap-to")) {
             const QStringList parts = value.split(u':');
-            if (parts.size() != 2 || !ParseAddress(parts[0], o.TrapAddress) ||
-                !IsLoopback(o.TrapAddress) || !ParseNumber(parts[1], 1, 65535, n))
+            const std::optional<uint32_t> to =
+                parts.size() == 2 ? ParseIpv4(parts[0]) : std::optional<uint32_t>();
+            if (!to || !IsLoopback(*to) || !ParseNumber(parts[1], 1, 65535, n))
                 return QStringLiteral("--trap-to must be a loopback ADDRESS:PORT");
+            o.TrapAddress = *to;
             o.TrapPort = static_cast<uint16_t>(n);
         } else if (name == QLatin1String("--trap-every")) {
             if (!ParseNumber(value, 0, 86400, n))

@@ -34,6 +34,3 @@ struct TFleetOptions {
 // error to print. A "--fleet-file PATH" argument reads further options from the file.
 QString ParseFleetOptions(const QStringList& arguments, TFleetOptions& options);
 QString FleetUsage();
-QString AddressText(uint32_t address);
-// Dotted IPv4 text to a host-order address; false for anything else.
-bool ParseAddress(const QString& text, uint32_t& address);

@@ -107,6 +107,18 @@ TEST_F(Cli, GetPrintsOneLinePerVariable) {
     EXPECT_TRUE(run.err.isEmpty());
 }
 
+TEST_F(Cli, HostsAreReadAsTheStationReadsAddresses) {
+    // "localhost", and leading zeros read as decimal, reach the same agent.
+    QString first;
+    for (const char* host : {"127.0.0.1", "localhost", "127.000.000.001"}) {
+        const TRun run = Run({"get", host, "1.3.6.1.2.1.1.2.0"});
+        ASSERT_EQ(run.code, 0) << host << ": " << run.err.toStdString();
+        if (first.isEmpty())
+            first = run.out;
+        EXPECT_EQ(run.out, first) << host;
+    }
+}
+
 TEST_F(Cli, OptionsStandBeforeOrAfterTheCommandWord) {
     const QStringList forms[] = {
         {"--port", Port(), "--json", "get", "127.0.0.1", kBase + ".1.6.0:160"},
@@ -218,6 +230,11 @@ TEST(CliArguments, BadArgumentsExitTwoWithUsage) {
         {"get"},
         {"get", "127.0.0.1"},
         {"get", "host.example", "1.3.6.1"},
+        {"get", "127.0.0", "1.3.6.1"},
+        {"get", "127.0.0.1.1", "1.3.6.1"},
+        {"get", "127.0.0.256", "1.3.6.1"},
+        {"discover", "--target", "10.0.0.0/8"},
+        {"discover", "--target", "10.0.0/24"},
         {"get", "127.0.0.1", "ORVDevice.1.6.0"},
         {"get", "127.0.0.1", "1.3.6.1:99"},
         {"get", "127.0.0.1", "1.3.6.1", "--port", "seventy"},

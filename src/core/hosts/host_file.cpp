@@ -1,6 +1,7 @@
 #include "core/hosts/host_file.h"
 
 #include "core/common/error.h"
+#include "core/common/text_lines.h"
 #include "core/snmp/mib.h"
 
 #include <QFile>
@@ -21,20 +22,18 @@ int ParseWholeNumber(const QString& text) {
 
 QString FormatHostLine(const TDeviceInfo& device, QChar separator) {
     const QStringList fields = {
-        device.Address,
-        device.DeviceName,
-        ProductTypeName(device.ProductType),
-        device.MacAddress,
-        QString::number(device.SnmpTimeout),
-        QString::number(device.RefreshInterval),
+        FoldFieldText(device.Address),       FoldFieldText(device.DeviceName),
+        ProductTypeName(device.ProductType), FoldFieldText(device.MacAddress),
+        QString::number(device.SnmpTimeout), QString::number(device.RefreshInterval),
         QString::number(device.Features),
     };
     return fields.join(separator);
 }
 
 void ParseHostLine(const QString& line, QChar separator, TDeviceInfo& device) {
-    QStringList fields;
-    SplitText(fields, line, QString(separator));
+    // Every separator counts, a trailing one too: a line with an empty eighth field is not a
+    // row of seven.
+    const QStringList fields = line.split(separator);
     if (fields.size() != 7)
         throw EError(QString::fromLatin1(kHostFileInvalidText));
     // Numbers first, so a refused line leaves the record untouched.
@@ -69,26 +68,13 @@ void WriteHostFile(const QString& path, const QStringList& lines) {
 }
 
 QStringList ReadHostFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EError(
-            QStringLiteral("Cannot read the file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EError(
-            QStringLiteral("Cannot read the file \"%1\": %2").arg(path, file.errorString()));
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        const bool last = end < 0;
-        if (last)
-            end = data.size();
-        QByteArray line = data.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines << QString::fromLatin1(line);
-        start = end + 1;
-    }
-    return lines;
+    return ReadTextLines(path, TTextEncoding::Latin1);
+}
+
+void ReadHostRecords(const QString& path, const std::function<void(const TDeviceInfo&)>& take) {
+    TakeTextLines(ReadHostFile(path), path, [&take](const QString& line, int) {
+        TDeviceInfo device;
+        ParseHostLine(line, QLatin1Char('\t'), device);
+        take(device);
+    });
 }

@@ -1,7 +1,8 @@
 #include "core/hosts/host_rows_model.h"
 
+#include "core/common/list_compare.h"
+
 #include <algorithm>
-#include <cstring>
 
 THostRowsModel::THostRowsModel(QObject* parent) : QAbstractTableModel(parent) {
     m_flush.setSingleShot(true);
@@ -158,13 +159,6 @@ void THostRowsModel::FlushChanges() {
         emit dataChanged(index(first, 0), index(last, colCount - 1));
 }
 
-int THostRowsModel::CompareTexts(const QString& a, const QString& b) {
-    // Byte-wise like the C string compare of the 8-bit texts the rows show.
-    const QByteArray left = a.toLatin1();
-    const QByteArray right = b.toLatin1();
-    return std::strcmp(left.constData(), right.constData());
-}
-
 void THostRowsModel::SortByColumn(int column) {
     if (column < 0 || column >= colCount)
         return;
@@ -176,12 +170,12 @@ void THostRowsModel::SortByColumn(int column) {
     for (const QModelIndex& index : before)
         movedRows.push_back(Row(index.row()));
 
-    std::vector<std::pair<QByteArray, size_t>> keys;
+    std::vector<std::pair<QString, size_t>> keys;
     keys.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i)
-        keys.emplace_back(ColumnText(*m_rows[i], column).toLatin1(), i);
+        keys.emplace_back(ColumnText(*m_rows[i], column), i);
     std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) {
-        return std::strcmp(x.first.constData(), y.first.constData()) < 0;
+        return CompareListTexts(x.first, y.first) < 0;
     });
     std::vector<std::unique_ptr<THostRow>> sorted;
     sorted.reserve(m_rows.size());

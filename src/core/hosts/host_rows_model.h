@@ -67,7 +67,6 @@ public:
     // Ascending by column: 0 the caption, c > 0 sub-item c-1, byte-wise and case-sensitive.
     // Rows move with everything they own; selections follow them.
     void SortByColumn(int column);
-    static int CompareTexts(const QString& a, const QString& b);
     static QString ColumnText(const THostRow& row, int column);
 
 private:

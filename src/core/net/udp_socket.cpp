@@ -1,5 +1,7 @@
 #include "core/net/udp_socket.h"
 
+#include "core/common/ipv4.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -40,12 +42,10 @@ TUdpSocket::~TUdpSocket() {
 }
 
 bool TUdpSocket::ParseAddress(const QString& text, quint32& address) {
-    const QByteArray latin = text.trimmed().toLatin1();
-    in_addr parsed{};
-    const char* dotted = latin == "localhost" ? "127.0.0.1" : latin.constData();
-    if (inet_pton(AF_INET, dotted, &parsed) != 1)
+    const std::optional<uint32_t> parsed = ParseIpv4(text);
+    if (!parsed)
         return false;
-    address = ntohl(parsed.s_addr);
+    address = *parsed;
     return true;
 }
 

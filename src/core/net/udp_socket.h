@@ -40,7 +40,7 @@ public:
     TUdpSocket(const TUdpSocket&) = delete;
     TUdpSocket& operator=(const TUdpSocket&) = delete;
 
-    // A dotted IPv4 address (or "localhost") to host byte order; false when it is none.
+    // A dotted IPv4 address (the shared parser's rules) to host byte order; false when it is none.
     static bool ParseAddress(const QString& text, quint32& address);
 
     // Binds to `address` (empty: every local address) and `port` (0: an ephemeral port);

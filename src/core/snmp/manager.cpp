@@ -1,5 +1,6 @@
 #include "core/snmp/manager.h"
 
+#include "core/common/ipv4.h"
 #include "core/snmp/snmp_codec.h"
 #include "core/snmp/snmp_options.h"
 

@@ -1,5 +1,6 @@
 #include "core/snmp/orv_manager.h"
 
+#include "core/snmp/discovery_target.h"
 #include "core/snmp/mib.h"
 #include "core/snmp/snmp_options.h"
 #include "core/traps/trap_line.h"
@@ -83,79 +84,6 @@ void TOrvManager::Close() {
     if (m_reader)
         m_reader->Stop();
     TManager::Close();
-}
-
-namespace {
-
-// Strict dotted-quad IPv4 (four decimal parts of 0..255).
-bool ParseDottedQuad(const QString& text, quint32& address) {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    address = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        const uint value = part.toUInt();
-        if (value > 255)
-            return false;
-        address = (address << 8) | value;
-    }
-    return true;
-}
-
-QString DottedQuad(quint32 address) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
-}
-
-} // namespace
-
-QStringList TOrvManager::DiscoveryAddresses(const QString& target, QString* error) {
-    const QString text = target.trimmed();
-    const qsizetype slash = text.indexOf(QLatin1Char('/'));
-    const auto invalid = [&] {
-        if (error)
-            *error = QStringLiteral("Invalid discovery target \"%1\"").arg(target);
-        return QStringList();
-    };
-    quint32 base = 0;
-    if (slash < 0)
-        return ParseDottedQuad(text, base) ? QStringList{DottedQuad(base)} : invalid();
-    const QString prefixText = text.mid(slash + 1);
-    bool ok = !prefixText.isEmpty() && prefixText.size() <= 2;
-    for (QChar c : prefixText)
-        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const int prefix = ok ? prefixText.toInt() : -1;
-    if (prefix < 0 || prefix > 32 || !ParseDottedQuad(text.left(slash), base))
-        return invalid();
-    if (prefix < kMinSweepPrefix) {
-        if (error)
-            *error = QStringLiteral("The discovery range \"%1\" is too large (at most /%2)")
-                         .arg(target)
-                         .arg(kMinSweepPrefix);
-        return {};
-    }
-    const quint32 mask = ~quint32(0) << (32 - prefix);
-    const quint32 network = base & mask;
-    quint32 first = network;
-    quint32 last = network | ~mask;
-    if (prefix <= 30) { // without the network and broadcast addresses
-        ++first;
-        --last;
-    }
-    QStringList addresses;
-    addresses.reserve(static_cast<qsizetype>(last - first + 1));
-    for (quint64 a = first; a <= last; ++a)
-        addresses << DottedQuad(static_cast<quint32>(a));
-    return addresses;
 }
 
 void TOrvManager::Discover() {

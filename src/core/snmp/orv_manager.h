@@ -44,8 +44,6 @@ public:
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
     // A variable value longer than this makes an unasked datagram be dropped.
     static constexpr int kMaxValueLength = 1024;
-    // A CIDR discovery target may name at most a /16.
-    static constexpr int kMinSweepPrefix = 16;
     // Datagrams handed to the events per turn of the event loop, so the GUI stays live.
     static constexpr int kDeliverBatch = 256;
 
@@ -85,9 +83,6 @@ public:
     // Whether an unasked datagram is worth delivering: an answer or a v1 trap without
     // oversized values.
     static bool AcceptUnsolicited(const TSnmpMessage& message);
-    // The host addresses a discovery target names: a single address (also a broadcast one)
-    // or every host of a CIDR range. Empty with `error` set when the target is not valid.
-    static QStringList DiscoveryAddresses(const QString& target, QString* error = nullptr);
 
 private:
     void ScheduleDelivery();

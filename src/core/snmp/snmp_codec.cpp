@@ -1,5 +1,6 @@
 #include "core/snmp/snmp_codec.h"
 
+#include "core/common/ipv4.h"
 #include "core/snmp/snmp_error.h"
 
 #include <QList>
@@ -131,16 +132,11 @@ void AddVariable(netsnmp_pdu* pdu, const TSnmpVariable& v) {
         if (v.ValueBytes.size() == 4 && v.ValueText.isEmpty()) {
             std::memcpy(address, v.ValueBytes.constData(), 4);
         } else {
-            const QStringList parts = v.ValueText.trimmed().split(u'.');
-            if (parts.size() != 4)
+            const std::optional<uint32_t> parsed = ParseIpv4(v.ValueText);
+            if (!parsed)
                 throw ESnmpError(QStringLiteral("Invalid IpAddress value \"%1\"").arg(v.ValueText));
-            for (int i = 0; i < 4; ++i) {
-                const uint byte = parts[i].toUInt(&ok);
-                if (!ok || byte > 255)
-                    throw ESnmpError(
-                        QStringLiteral("Invalid IpAddress value \"%1\"").arg(v.ValueText));
-                address[i] = static_cast<unsigned char>(byte);
-            }
+            const std::array<uint8_t, 4> fields = Ipv4Fields(*parsed);
+            std::memcpy(address, fields.data(), 4);
         }
         added = snmp_pdu_add_variable(pdu, name, nameLength, ASN_IPADDRESS, address, 4);
         break;
@@ -180,7 +176,7 @@ TSnmpVariable FromWire(const netsnmp_variable_list* var) {
         if (var->val.string && var->val_len == 4) {
             const u_char* b = var->val.string;
             v.ValueBytes = QByteArray(reinterpret_cast<const char*>(b), 4);
-            v.ValueText = QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+            v.ValueText = FormatIpv4({b[0], b[1], b[2], b[3]});
         }
         break;
     case ASN_NULL:
@@ -278,9 +274,15 @@ QByteArray Encode(const TSnmpMessage& message) {
         pdu->trap_type = message.GenericTrap;
         pdu->specific_type = message.SpecificTrap;
         pdu->time = message.TimeStamp;
-        const QStringList parts = message.AgentAddress.split(u'.');
-        for (int i = 0; i < 4; ++i)
-            pdu->agent_addr[i] = parts.size() == 4 ? static_cast<u_char>(parts[i].toUInt()) : 0;
+        // No agent address given is 0.0.0.0; a text that is not one is refused.
+        const std::optional<uint32_t> agent = message.AgentAddress.isEmpty()
+                                                  ? std::optional<uint32_t>(0)
+                                                  : ParseIpv4(message.AgentAddress);
+        if (!agent)
+            throw ESnmpError(
+                QStringLiteral("Invalid agent address \"%1\"").arg(message.AgentAddress));
+        const std::array<uint8_t, 4> fields = Ipv4Fields(*agent);
+        std::memcpy(pdu->agent_addr, fields.data(), 4);
     }
     for (const TSnmpVariable& v : message.Variables)
         AddVariable(pdu.get(), v);
@@ -354,11 +356,8 @@ bool Decode(const char* data, std::size_t length, TSnmpMessage& out) {
         out.GenericTrap = static_cast<int>(pdu->trap_type);
         out.SpecificTrap = static_cast<int>(pdu->specific_type);
         out.TimeStamp = static_cast<uint32_t>(pdu->time);
-        out.AgentAddress = QStringLiteral("%1.%2.%3.%4")
-                               .arg(pdu->agent_addr[0])
-                               .arg(pdu->agent_addr[1])
-                               .arg(pdu->agent_addr[2])
-                               .arg(pdu->agent_addr[3]);
+        out.AgentAddress = FormatIpv4(
+            {pdu->agent_addr[0], pdu->agent_addr[1], pdu->agent_addr[2], pdu->agent_addr[3]});
     }
     for (netsnmp_variable_list* var = pdu->variables; var; var = var->next_variable)
         out.Variables.push_back(FromWire(var));

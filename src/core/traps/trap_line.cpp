@@ -1,5 +1,7 @@
 #include "core/traps/trap_line.h"
 
+#include "core/common/text_lines.h"
+
 #include <QRegularExpression>
 
 QString TrapTimeText(const QDateTime& when, const QLocale& locale) {
@@ -21,10 +23,6 @@ QString LongTimeFormat(const QLocale& locale) {
 
 QString TrapLine(const QDateTime& when, const QString& agent, const QString& text,
                  const QLocale& locale) {
-    QString description = text;
-    for (QChar& c : description) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    }
-    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') + description;
+    return TrapTimeText(when, locale) + QLatin1Char('\t') + agent + QLatin1Char('\t') +
+           FoldFieldText(text);
 }

@@ -1,6 +1,7 @@
 #include "core/traps/trap_log.h"
 
 #include "core/common/error.h"
+#include "core/common/text_lines.h"
 
 #include <QSaveFile>
 
@@ -10,26 +11,7 @@ TTrapLog::TTrapLog(const QString& fileName, QObject* parent)
 TTrapLog::~TTrapLog() = default;
 
 QStringList TTrapLog::ReadLines(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EError(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, file.errorString()));
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        const qsizetype next = end < 0 ? data.size() : end + 1;
-        if (end < 0)
-            end = data.size();
-        qsizetype stop = end;
-        if (stop > start && data[stop - 1] == '\r')
-            --stop;
-        lines << QString::fromUtf8(data.constData() + start, stop - start);
-        start = next;
-    }
-    return lines;
+    return ReadTextLines(fileName, TTextEncoding::Utf8);
 }
 
 void TTrapLog::WriteLines(const QString& fileName, const QStringList& lines) {
@@ -73,8 +55,7 @@ void TTrapLog::Save() {
 }
 
 bool TTrapLog::Append(const QString& text) {
-    QString line = text;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = FoldLineBreaks(text);
     m_lines << line;
     emit lineAppended(static_cast<int>(m_lines.size()) - 1);
     if (!m_appendFile) {

@@ -34,8 +34,8 @@ public:
     bool Append(const QString& line); // CR and LF in it become blanks: one trap, one line
     const QString& LastError() const { return m_lastError; }
 
-    // Plain text lines of any file (LF or CR LF line ends; no empty line for the last end).
-    // Throws EError when the file cannot be read.
+    // Plain text lines of any file (ReadTextLines: LF or CR LF line ends, no empty line for
+    // the last end; UTF-8). Throws EError when the file cannot be read.
     static QStringList ReadLines(const QString& fileName);
     // Throws EError when the file cannot be written.
     static void WriteLines(const QString& fileName, const QStringList& lines);

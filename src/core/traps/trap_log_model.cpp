@@ -1,5 +1,6 @@
 #include "core/traps/trap_log_model.h"
 
+#include "core/common/list_compare.h"
 #include "core/traps/trap_log.h"
 
 #include <algorithm>
@@ -162,8 +163,7 @@ void TTrapLogModel::sort(int column, Qt::SortOrder order) {
     for (size_t i = 0; i < rows.size(); ++i)
         keys[i] = Field(source.at(static_cast<qsizetype>(i)), column);
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int c = QString::compare(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)],
-                                       Qt::CaseSensitive);
+        const int c = CompareListTexts(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -1,5 +1,6 @@
 #include "gui/app/form_preferences.h"
 
+#include "core/snmp/discovery_target.h"
 #include "gui/app/message_box.h"
 
 #include <QEvent>
@@ -59,8 +60,9 @@ TFormPreferences::TFormPreferences(const TMainSettings& settings, QWidget* paren
                            QStringLiteral("( 1..65535 )"), network);
     medtTrapPort = AddRow(networkGrid, 3, QStringLiteral("Trap Port : "),
                           QStringLiteral("( 1..65535 )"), network);
-    edtDiscoveryTarget = AddRow(networkGrid, 4, QStringLiteral("Discovery Target : "),
-                                QStringLiteral("address or range a.b.c.d/n"), network);
+    edtDiscoveryTarget = AddRow(
+        networkGrid, 4, QStringLiteral("Discovery Target : "),
+        QStringLiteral("address or range a.b.c.d/n (n %1..32)").arg(kMinSweepPrefix), network);
     outer->addWidget(network);
 
     auto* buttons = new QHBoxLayout;
@@ -120,11 +122,14 @@ bool TFormPreferences::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormPreferences::bbtnOKClick() {
+    // Exactly what discovery accepts: a range it would refuse is refused here, not at F5.
     const QString target = edtDiscoveryTarget->text().trimmed();
-    if (!IsValidDiscoveryTarget(target)) {
+    if (const QString error = DiscoveryTargetError(target); !error.isEmpty()) {
         ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("Discovery Target must be an address (a.b.c.d) or a range "
-                                      "(a.b.c.d/n)."));
+                       QStringLiteral("%1.\nDiscovery Target must be an address (a.b.c.d) or a "
+                                      "range (a.b.c.d/n) of at most /%2 (n from %2 to 32).")
+                           .arg(error)
+                           .arg(kMinSweepPrefix));
         edtDiscoveryTarget->setFocus();
         return;
     }

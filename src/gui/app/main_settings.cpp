@@ -1,6 +1,7 @@
 #include "gui/app/main_settings.h"
 
-#include <QHostAddress>
+#include "core/snmp/discovery_target.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -60,7 +61,8 @@ void TMainSettings::Load(QSettings& settings) {
     const QString target =
         ReadText(settings, QStringLiteral("Network/Discovery Target"), defaults.DiscoveryTarget)
             .trimmed();
-    Network.DiscoveryTarget = IsValidDiscoveryTarget(target) ? target : defaults.DiscoveryTarget;
+    Network.DiscoveryTarget =
+        DiscoveryTargetError(target).isEmpty() ? target : defaults.DiscoveryTarget;
 }
 
 void TMainSettings::Save(QSettings& settings) const {
@@ -78,31 +80,6 @@ void TMainSettings::Save(QSettings& settings) const {
     settings.setValue(QStringLiteral("Network/Trap Port"), QString::number(Network.TrapPort));
     settings.setValue(QStringLiteral("Network/Discovery Target"), Network.DiscoveryTarget);
     settings.sync();
-}
-
-bool IsValidDiscoveryTarget(const QString& text) {
-    const QString trimmed = text.trimmed();
-    const QStringList parts = trimmed.split(QLatin1Char('/'));
-    if (parts.size() > 2)
-        return false;
-    // Only the strict dotted form: QHostAddress would also take "10.1" or "0x0a000001".
-    const QStringList octets = parts[0].split(QLatin1Char('.'));
-    if (octets.size() != 4)
-        return false;
-    for (const QString& octet : octets) {
-        bool ok = false;
-        const int value = octet.toInt(&ok);
-        if (!ok || octet.isEmpty() || octet.size() > 3 || value < 0 || value > 255 ||
-            !octet.front().isDigit())
-            return false;
-    }
-    if (parts.size() == 2) {
-        bool ok = false;
-        const int prefix = parts[1].toInt(&ok);
-        if (!ok || parts[1].isEmpty() || !parts[1].front().isDigit() || prefix < 0 || prefix > 32)
-            return false;
-    }
-    return true;
 }
 
 void SetSettingsDir(const QString& dir) {

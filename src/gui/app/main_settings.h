@@ -33,6 +33,7 @@ struct TMainSettings {
     TSnmpOptions Network;
 
     // Missing or non-numeric values give the default; numbers are then clamped to the range.
+    // A discovery target that discovery would refuse gives the default target.
     void Load(QSettings& settings);
     void Save(QSettings& settings) const;
 
@@ -41,9 +42,6 @@ struct TMainSettings {
     static int ReadClamped(QSettings& settings, const QString& key, int defaultValue, int lo,
                            int hi);
 };
-
-// True for a dotted IPv4 address or an IPv4 range in CIDR form (a.b.c.d/n, n 0..32).
-bool IsValidDiscoveryTarget(const QString& text);
 
 // Where the settings live. Normally the user's own native location; a private directory
 // (`--settings-dir DIR` or the environment variable VANTOREL_SETTINGS_DIR) keeps a demo or a

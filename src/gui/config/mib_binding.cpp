@@ -1,5 +1,6 @@
 #include "gui/config/mib_binding.h"
 
+#include "core/common/ipv4.h"
 #include "gui/controls/ph_ip_address.h"
 
 #include <QCheckBox>
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -39,17 +39,17 @@ int VariantInt(const QVariant& value) {
 }
 
 void SetAddressText(const QString& text, TphIPAddress* ip) {
-    QStringList parts;
-    SplitText(parts, text, QStringLiteral("."));
-    if (parts.size() < 4)
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(parts.size()));
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const int value = parts[i].trimmed().toInt(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(parts[i]));
-        ip->SetField(i, static_cast<uint8_t>(value & 0xFF));
+    const std::optional<uint32_t> address = ParseIpv4(text);
+    if (!address) {
+        QStringList parts;
+        SplitText(parts, text, QStringLiteral("."));
+        if (parts.size() < 4)
+            throw EListError(QStringLiteral("List index out of bounds (%1)").arg(parts.size()));
+        throw EConvertError(QStringLiteral("'%1' is not a valid IP address").arg(text));
     }
+    const std::array<uint8_t, 4> fields = Ipv4Fields(*address);
+    for (int i = 0; i < 4; ++i)
+        ip->SetField(i, fields[static_cast<size_t>(i)]);
 }
 
 } // namespace
@@ -120,11 +120,7 @@ void FillComboBox(QComboBox* combo, const TIndexNameAry& table, int high) {
 }
 
 QString IPAddressToText(const TphIPAddress* ip) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(ip->Field1())
-        .arg(ip->Field2())
-        .arg(ip->Field3())
-        .arg(ip->Field4());
+    return FormatIpv4({ip->Field1(), ip->Field2(), ip->Field3(), ip->Field4()});
 }
 
 void TextToIPAddress(const QString& text, TphIPAddress* ip) {
@@ -175,13 +171,6 @@ QString GetListItemText(const QTreeWidgetItem* item, QChar separator) {
     for (int k = 1; k <= subItems; ++k)
         text += separator + item->text(k);
     return text;
-}
-
-int CompareListTexts(const QString& text1, const QString& text2) {
-    const QByteArray bytes1 = text1.toUtf8();
-    const QByteArray bytes2 = text2.toUtf8();
-    const int result = std::strcmp(bytes1.constData(), bytes2.constData());
-    return (result > 0) - (result < 0);
 }
 
 int CompareListItems(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2, int column) {

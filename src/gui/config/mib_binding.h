@@ -6,6 +6,7 @@
 // show from the variable (MibDisplayValue is one), write converters store a control's value
 // into it (MibParseConverter() wraps MibParseValue). Without one, the value is used as is.
 
+#include "core/common/list_compare.h"
 #include "core/snmp/mib.h"
 #include "core/snmp/mib_rows.h"
 
@@ -49,7 +50,8 @@ void MibToComboBox(QComboBox* combo, const TMib& mib, const TIndexNameAry& table
 inline void MibToComboBox(QComboBox* combo, const TMib& mib, const TIndexNameAry& table) {
     MibToComboBox(combo, mib, table, {}, High(table));
 }
-// Throws EListError for fewer than four parts, EConvertError for a part that is not a number.
+// The value as a dotted address (core/common/ipv4.h). Throws EListError for fewer than four
+// parts, EConvertError for any other text that is not an address; the control keeps its fields.
 void MibToIPAddress(TphIPAddress* ip, const TMib& mib);
 
 // Appends the names of rows 0..high and selects item 0 (items already there are kept).
@@ -76,10 +78,8 @@ void SetListItemText(QTreeWidgetItem* item, const QString& text, int columnCount
 QString GetListItemText(const QTreeWidgetItem* item, QChar separator);
 int SubItemCount(const QTreeWidgetItem* item);
 
-// Byte-wise, case-sensitive comparison of the two items' texts in `column` (0 = caption):
-// negative, zero or positive.
+// CompareListTexts (core/common/list_compare.h) of the two items' texts in `column`
+// (0 = caption): negative, zero or positive.
 int CompareListItems(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2, int column);
-// The same comparison for two texts.
-int CompareListTexts(const QString& text1, const QString& text2);
 // Sorts the top-level items ascending by `column` with CompareListItems (stable).
 void SortListItems(QTreeWidget* listView, int column);

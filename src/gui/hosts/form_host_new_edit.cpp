@@ -1,5 +1,6 @@
 #include "gui/hosts/form_host_new_edit.h"
 
+#include "core/common/ipv4.h"
 #include "gui/app/message_box.h"
 #include "gui/controls/ph_ip_address.h"
 
@@ -13,22 +14,6 @@
 namespace {
 
 TFormHostNewEdit* g_current = nullptr;
-
-std::array<uint8_t, 4> ParseOctets(const QString& text) {
-    std::array<uint8_t, 4> octets{};
-    const QStringList pieces = text.split(QLatin1Char('.'));
-    for (int i = 0; i < 4 && i < pieces.size(); ++i)
-        octets[static_cast<size_t>(i)] = static_cast<uint8_t>(pieces[i].trimmed().toInt() & 0xFF);
-    return octets;
-}
-
-QString OctetsText(const std::array<uint8_t, 4>& octets) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(octets[0])
-        .arg(octets[1])
-        .arg(octets[2])
-        .arg(octets[3]);
-}
 
 } // namespace
 
@@ -92,11 +77,13 @@ TFormHostNewEdit* TFormHostNewEdit::Current() {
 }
 
 void TFormHostNewEdit::SetAddressText(const QString& text) {
-    m_octets = ParseOctets(text);
+    // A row address that is not a dotted address (an imported file may hold one) shows as
+    // 0.0.0.0 rather than as some other device's address.
+    m_octets = Ipv4Fields(ParseIpv4(text).value_or(0));
 }
 
 QString TFormHostNewEdit::GetAddressText() const {
-    return OctetsText(m_octets);
+    return FormatIpv4(m_octets);
 }
 
 void TFormHostNewEdit::SetMacText(const QString& text) {
@@ -105,12 +92,11 @@ void TFormHostNewEdit::SetMacText(const QString& text) {
 
 std::array<uint8_t, 4> TFormHostNewEdit::Fields() const {
     const uint32_t value = edtIP->Value();
-    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    return Ipv4Fields(value);
 }
 
 QString TFormHostNewEdit::FieldsText() const {
-    return OctetsText(Fields());
+    return FormatIpv4(Fields());
 }
 
 void TFormHostNewEdit::SetFieldsText(const QString& text) {

@@ -21,7 +21,7 @@ public:
                               QWidget* parent = nullptr);
     ~TFormHostNewEdit() override;
 
-    // The first four dot-separated pieces as whole numbers, each kept to its low 8 bits.
+    // A dotted address (core/common/ipv4.h); any other text is kept as 0.0.0.0.
     void SetAddressText(const QString& text);
     QString GetAddressText() const;
     void SetMacText(const QString& text);

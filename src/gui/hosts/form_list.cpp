@@ -1,6 +1,7 @@
 #include "gui/hosts/form_list.h"
 
 #include "core/common/posted_events.h"
+#include "core/common/text_lines.h"
 #include "core/hosts/host_commands.h"
 #include "core/hosts/host_file.h"
 #include "core/hosts/row_poll.h"
@@ -576,22 +577,14 @@ void TFormList::acHostImportExecute() {
     CloseAllConnections();
     if (!QFileInfo::exists(path))
         return;
-    QStringList lines;
     try {
-        lines = ReadHostFile(path);
+        ReadHostRecords(path,
+                        [this](const TDeviceInfo& device) { m_hosts->AddImportedRow(device); });
+    } catch (const ETextLineError& error) {
+        ShowError(error.Message()); // the rows read so far stay and are polled
     } catch (const EError& error) {
         ShowError(error.Message());
         return;
-    }
-    for (const QString& line : lines) {
-        TDeviceInfo device;
-        try {
-            ParseHostLine(line, QLatin1Char('\t'), device);
-        } catch (const EError& error) {
-            ShowError(error.Message());
-            break; // the rows read so far stay and are polled
-        }
-        m_hosts->AddImportedRow(device);
     }
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_START_POLLS)));
 }

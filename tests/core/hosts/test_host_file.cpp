@@ -1,5 +1,6 @@
 // The host table file: line format, refused lines and the file itself.
 
+#include "core/common/text_lines.h"
 #include "core/hosts/host_file.h"
 #include "core/snmp/mib.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -83,6 +86,9 @@ TEST(HostFile, ParseRefusesLinesThatDoNotFit) {
         "10.0.0.1\tname\tWEB\tmac\t3000\t5000\t0x10",     // features not decimal
         "10.0.0.1\tname\tWEB\tmac\t3000\t5000\t1.5",      // features not whole
         "10.0.0.1\tname\tWEB\tmac\t3000\t99999999999\t0", // beyond 32 bits
+        "10.0.0.1\tname\tWEB\tmac\t3000\t5000\t0\t",      // final TAB: an eighth field
+        "10.0.0.1\tname\tWEB\tmac\t3000\t5000\t0\t\t",    // two final TABs
+        "10.0.0.1\tname\tWEB\tmac\t3000\t5000\t0\tx",     // eight fields
     };
     for (const char* line : lines) {
         TDeviceInfo device = Device("keep", "keep", ptBridge, "keep", 1, 2, 3);
@@ -117,6 +123,144 @@ TEST(HostFile, WritesCrLfLinesAndReadsThemBack) {
     edited.write("x\r\ny\n\r\n");
     edited.close();
     EXPECT_EQ(ReadHostFile(edited.fileName()), (QStringList{"x", "y", ""}));
+}
+
+// The device chooses its name: TAB, CR and LF in it (or in any text field) must not cost the
+// row, nor the rows after it, when the table is exported and imported again.
+TEST(HostFile, TabCrAndLfInTextFieldsBecomeBlanks) {
+    const TDeviceInfo written =
+        Device(QStringLiteral("10.0.0.\t7"), QStringLiteral("Lobby\tAP\r\n2"), ptBridge,
+               QStringLiteral("00:11\n"), 3000, 5000, 0x10);
+    const QString line = FormatHostLine(written, '\t');
+    EXPECT_EQ(line, QStringLiteral("10.0.0. 7\tLobby AP  2\tBridge\t00:11 \t3000\t5000\t16"));
+    TDeviceInfo read;
+    ParseHostLine(line, '\t', read);
+    EXPECT_EQ(read.DeviceName, QStringLiteral("Lobby AP  2"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("names.hst");
+    const TDeviceInfo after = Device("10.0.0.8", "next", ptWEB, "", 1000, 1000, 0);
+    WriteHostFile(path, {line, FormatHostLine(after, '\t')});
+    const QStringList lines = ReadHostFile(path);
+    ASSERT_EQ(lines.size(), 2);
+    ParseHostLine(lines[1], '\t', read);
+    EXPECT_EQ(read.Address, QStringLiteral("10.0.0.8"));
+}
+
+namespace {
+
+// What a text field reads back as: TAB, CR and LF folded into blanks.
+QString Folded(QString text) {
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
+// Latin-1 text, often with the characters that separate fields and lines.
+QString RandomText(std::mt19937& random) {
+    static const char16_t kSpecial[] = {u'\t', u'\r', u'\n', u' ', u'\0', 0xE9, 0xFF, 0xA0};
+    const int length = std::uniform_int_distribution<int>(0, 12)(random);
+    QString text;
+    for (int i = 0; i < length; ++i) {
+        std::uniform_int_distribution<size_t> special(0, std::size(kSpecial) - 1);
+        if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
+            text += QChar(kSpecial[special(random)]);
+        else
+            text += QChar(std::uniform_int_distribution<int>(0, 255)(random));
+    }
+    return text;
+}
+
+int32_t RandomNumber(std::mt19937& random) {
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+    case 0:
+        return std::numeric_limits<int32_t>::min();
+    case 1:
+        return std::numeric_limits<int32_t>::max();
+    default:
+        return static_cast<int32_t>(random());
+    }
+}
+
+} // namespace
+
+// Any record written to a file and read back is the same record up to that folding.
+TEST(HostFile, AnyRecordWrittenAndReadBackIsTheSameUpToFolding) {
+    std::mt19937 random(20240508); // fixed seed: a failure repeats
+    constexpr int kRecords = 3000;
+    std::vector<TDeviceInfo> written;
+    QStringList lines;
+    for (int i = 0; i < kRecords; ++i) {
+        TDeviceInfo device;
+        device.Address =
+            i % 3 == 0 ? QStringLiteral("10.%1.%2.%3").arg(i % 256).arg(i / 256 % 256).arg(i % 7)
+                       : RandomText(random);
+        device.DeviceName = RandomText(random);
+        device.ProductType =
+            static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+        device.MacAddress = RandomText(random);
+        device.SnmpTimeout = RandomNumber(random);
+        device.RefreshInterval = RandomNumber(random);
+        device.Features = RandomNumber(random);
+        written.push_back(device);
+        lines << FormatHostLine(device, '\t');
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("random.hst");
+    WriteHostFile(path, lines);
+    const QStringList read = ReadHostFile(path);
+    ASSERT_EQ(read.size(), kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        const TDeviceInfo& w = written[static_cast<size_t>(i)];
+        TDeviceInfo r;
+        ASSERT_NO_THROW(ParseHostLine(read[i], '\t', r)) << "record " << i;
+        ASSERT_EQ(r.Address, Folded(w.Address)) << "record " << i;
+        ASSERT_EQ(r.DeviceName, Folded(w.DeviceName)) << "record " << i;
+        ASSERT_EQ(r.ProductType, w.ProductType >= 1 && w.ProductType <= 6 ? w.ProductType : 0)
+            << "record " << i;
+        ASSERT_EQ(r.MacAddress, Folded(w.MacAddress)) << "record " << i;
+        ASSERT_EQ(r.SnmpTimeout, w.SnmpTimeout) << "record " << i;
+        ASSERT_EQ(r.RefreshInterval, w.RefreshInterval) << "record " << i;
+        ASSERT_EQ(r.Features, w.Features) << "record " << i;
+    }
+}
+
+TEST(HostFile, RecordsAreTakenUpToTheBadLineWhichIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("broken.hst");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("10.0.0.1\tA\tWEB\t\t1000\t2000\t0\n"     // LF only
+               "10.0.0.2\tB\tKMV\t\t1000\t2000\t0\r\n"   // CR LF
+               "10.0.0.3\tC\tWEB\t\t1000\t2000\t0\t\r\n" // an eighth field
+               "10.0.0.4\tD\tWEB\t\t1000\t2000\t0\r\n");
+    file.close();
+    QStringList taken;
+    try {
+        ReadHostRecords(path, [&](const TDeviceInfo& device) { taken << device.Address; });
+        ADD_FAILURE() << "the bad line passed";
+    } catch (const ETextLineError& error) {
+        EXPECT_EQ(error.Reason(), QStringLiteral("File format is invalid!"));
+        EXPECT_EQ(error.LineNumber(), 3);
+        EXPECT_EQ(error.FileName(), path);
+    }
+    EXPECT_EQ(taken, (QStringList{"10.0.0.1", "10.0.0.2"}));
+
+    // A file that cannot be read is no line error, and nothing is taken.
+    taken.clear();
+    try {
+        ReadHostRecords(dir.filePath("missing.hst"),
+                        [&](const TDeviceInfo& device) { taken << device.Address; });
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const ETextLineError&) {
+        ADD_FAILURE() << "a missing file is no line error";
+    } catch (const EError&) {
+    }
+    EXPECT_TRUE(taken.isEmpty());
 }
 
 TEST(HostFile, ReadAndWriteErrorsAreReportedAndKeepTheOldFile) {

@@ -61,7 +61,7 @@ TEST(UdpSocket, AnEndpointOnEveryAddressReceivesOnLoopback) {
     any.Open(QString(), 0);
     TUdpSocket sender;
     sender.Open(QStringLiteral("127.0.0.3"), 0);
-    sender.SendTo("hello", QStringLiteral("localhost"), any.LocalPort());
+    sender.SendTo("hello", QStringLiteral("127.0.0.1"), any.LocalPort());
     QByteArray got;
     TUdpPeer from;
     ASSERT_TRUE(any.Receive(got, from, kWaitMs));
@@ -199,7 +199,7 @@ TEST(UdpSocket, ParsesDottedAddressesOnly) {
         quint32 address;
     };
     for (const Case& c :
-         {Case{"127.0.0.1", true, 0x7F000001}, Case{"localhost", true, 0x7F000001},
+         {Case{"127.0.0.1", true, 0x7F000001}, Case{"localhost", false, 0},
           Case{" 10.1.2.3 ", true, 0x0A010203}, Case{"255.255.255.255", true, 0xFFFFFFFF},
           Case{"0.0.0.0", true, 0}, Case{"1.2.3", false, 0}, Case{"256.1.1.1", false, 0},
           Case{"1.2.3.4.5", false, 0}, Case{"", false, 0}, Case{"::1", false, 0},

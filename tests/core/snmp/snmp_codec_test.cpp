@@ -105,6 +105,8 @@ TEST(SnmpCodec, RefusesValuesThatDoNotFitTheirType) {
         TSnmpVariable::Text("1.3.6.1", snmpCounter, "-1"),
         TSnmpVariable::Text("1.3.6.1", snmpIpAddress, "1.2.3"),
         TSnmpVariable::Text("1.3.6.1", snmpIpAddress, "1.2.3.256"),
+        TSnmpVariable::Text("1.3.6.1", snmpIpAddress, "1.2.3.4.5"),
+        TSnmpVariable::Text("1.3.6.1", snmpIpAddress, "1.2.3.+4"),
         TSnmpVariable::Text("1.3.6.1", snmpObjectId, "not.an.oid"),
         TSnmpVariable::Text("1.3.6.1", 99, "1"),
     };
@@ -114,6 +116,24 @@ TEST(SnmpCodec, RefusesValuesThatDoNotFitTheirType) {
         EXPECT_THROW(SnmpCodec::Encode(m), ESnmpError)
             << v.Oid.toStdString() << " " << v.ValueText.toStdString();
     }
+}
+
+TEST(SnmpCodec, IpAddressTextsAndTrapAgentAddresses) {
+    TSnmpMessage m;
+    m.Variables = {TSnmpVariable::Text("1.3.6.1", snmpIpAddress, " 192.168.001.010 ")};
+    TSnmpMessage out;
+    ASSERT_TRUE(SnmpCodec::Decode(SnmpCodec::Encode(m), out));
+    ASSERT_EQ(out.Variables.size(), 1u);
+    EXPECT_EQ(out.Variables[0].ValueText, "192.168.1.10");
+    EXPECT_EQ(out.Variables[0].ValueBytes, QByteArray("\xc0\xa8\x01\x0a", 4));
+
+    TSnmpMessage trap;
+    trap.PduType = pduTrap;
+    trap.Enterprise = "1.3.6.1.4.1.6923.5";
+    ASSERT_TRUE(SnmpCodec::Decode(SnmpCodec::Encode(trap), out)); // none given: 0.0.0.0
+    EXPECT_EQ(out.AgentAddress, "0.0.0.0");
+    trap.AgentAddress = "127.0.1.x";
+    EXPECT_THROW(SnmpCodec::Encode(trap), ESnmpError); // no longer sent as 127.0.1.0
 }
 
 TEST(SnmpCodec, RejectsMalformedInputWithoutCrashing) {

@@ -1,5 +1,5 @@
 // The rules behind the listener's events: trap descriptions, trap lines, the product type
-// of a discovery answer, discovery targets and the filter for unasked datagrams.
+// of a discovery answer and the filter for unasked datagrams.
 
 #include "core/snmp/orv_manager.h"
 #include "core/traps/trap_line.h"
@@ -158,28 +158,6 @@ TEST(DiscoveryAnswer, ProductTypeRules) {
         m.ErrorStatus = c.errorStatus;
         m.Variables = c.variables;
         EXPECT_EQ(TOrvManager::ProductTypeOf(m), c.expected) << "request " << c.requestId;
-    }
-}
-
-TEST(DiscoveryTarget, AddressesOfTargetsAndRanges) {
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("255.255.255.255"), QStringList{"255.255.255.255"});
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses(" 127.255.255.255 "), QStringList{"127.255.255.255"});
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("127.0.9.0/29"),
-              (QStringList{"127.0.9.1", "127.0.9.2", "127.0.9.3", "127.0.9.4", "127.0.9.5",
-                           "127.0.9.6"}));
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("127.0.9.77/30"),
-              (QStringList{"127.0.9.77", "127.0.9.78"}));
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("127.0.9.4/31"),
-              (QStringList{"127.0.9.4", "127.0.9.5"}));
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("127.0.9.4/32"), QStringList{"127.0.9.4"});
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("10.0.0.0/24").size(), 254);
-    EXPECT_EQ(TOrvManager::DiscoveryAddresses("10.1.0.0/16").size(), 65534);
-    for (const char* bad :
-         {"", "host.example", "10.0.0.0/", "10.0.0.0/33", "10.0.0.0/x", "10.0.0/24", "::1",
-          "10.0.0.0/8", "256.1.1.1", "1.2.3.4.5", "10.0.0.0/-1", "10.0.0.0/ 24"}) {
-        QString error;
-        EXPECT_TRUE(TOrvManager::DiscoveryAddresses(bad, &error).isEmpty()) << bad;
-        EXPECT_FALSE(error.isEmpty()) << bad;
     }
 }
 

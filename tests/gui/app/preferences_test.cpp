@@ -113,6 +113,60 @@ TEST(PreferencesTest, InvalidDiscoveryTargetKeepsTheDialogOpen) {
     SetMessageBoxHook(previous);
 }
 
+TEST(PreferencesTest, AcceptsExactlyTheTargetsDiscoveryAccepts) {
+    struct Case {
+        const char* target;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"10.0.0.0/8", false}, {"0.0.0.0/0", false},      {"10.0.0.0/15", false},
+        {"10.0.0/24", false},  {"10.0.0.0/16", true},     {"127.0.3.0/29", true},
+        {"127.0.0.1", true},   {"127.255.255.255", true},
+    };
+    for (const Case& c : cases) {
+        QStringList texts;
+        auto previous = SetMessageBoxHook([&](QWidget*, QMessageBox::Icon, const QString& caption,
+                                              const QString& text, QMessageBox::StandardButtons) {
+            texts << caption + QLatin1Char('|') + text;
+            return QMessageBox::Ok;
+        });
+        TFormPreferences dialog(Sample());
+        dialog.show();
+        dialog.edtDiscoveryTarget->setText(QString::fromLatin1(c.target));
+        dialog.bbtnOK->click();
+        SetMessageBoxHook(previous);
+        if (c.accepted) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.target;
+            EXPECT_TRUE(texts.isEmpty()) << c.target;
+            EXPECT_EQ(dialog.Settings().Network.DiscoveryTarget, QString::fromLatin1(c.target));
+            continue;
+        }
+        // Refused at once, with the limit named, and nothing stored.
+        EXPECT_TRUE(dialog.isVisible()) << c.target;
+        ASSERT_EQ(texts.size(), 1) << c.target;
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Invalid Paramater|"))) << c.target;
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("/16"))) << texts[0].toStdString();
+        EXPECT_EQ(dialog.Settings().Network.DiscoveryTarget, QStringLiteral("255.255.255.255"));
+        dialog.bbtnCancel->click();
+    }
+}
+
+TEST(PreferencesTest, ARangeTooWideSaysSo) {
+    QString shown;
+    auto previous = SetMessageBoxHook([&](QWidget*, QMessageBox::Icon, const QString&,
+                                          const QString& text, QMessageBox::StandardButtons) {
+        shown = text;
+        return QMessageBox::Ok;
+    });
+    TFormPreferences dialog(Sample());
+    dialog.show();
+    dialog.edtDiscoveryTarget->setText(QStringLiteral("10.0.0.0/8"));
+    dialog.bbtnOK->click();
+    SetMessageBoxHook(previous);
+    EXPECT_TRUE(shown.contains(QStringLiteral("too large (at most /16)"))) << shown.toStdString();
+    dialog.bbtnCancel->click();
+}
+
 TEST(PreferencesTest, ReadPreferenceFieldRules) {
     EXPECT_EQ(ReadPreferenceField(QStringLiteral(" 7 "), 1, 30, 3), 7);
     EXPECT_EQ(ReadPreferenceField(QStringLiteral("x"), 1, 30, 3), 3);

@@ -104,16 +104,21 @@ TEST_F(SettingsTest, BadNetworkValuesFallBackToDefaults) {
     EXPECT_EQ(loaded.Network.ReadCommunity, QByteArray("public"));
 }
 
-TEST(DiscoveryTargetTest, AddressesAndRanges) {
-    const std::pair<const char*, bool> cases[] = {
-        {"255.255.255.255", true}, {"127.255.255.255", true}, {"10.0.0.0/24", true},
-        {"192.168.1.7/32", true},  {"0.0.0.0/0", true},       {" 10.1.2.3 ", true},
-        {"10.0.0.0/33", false},    {"10.0.0/24", false},      {"256.1.1.1", false},
-        {"10.0.0.0/", false},      {"host.example", false},   {"", false},
-        {"1.2.3.4/8/1", false},    {"-1.2.3.4", false},       {"+1.2.3.4", false},
+TEST_F(SettingsTest, ADiscoveryTargetThatDiscoveryRefusesIsNotLoaded) {
+    // The rule is discovery's own (tested with it); a range wider than /16 never worked.
+    const std::pair<const char*, const char*> cases[] = {
+        {"10.0.0.0/8", "255.255.255.255"},
+        {"0.0.0.0/0", "255.255.255.255"},
+        {"10.0.0.0/16", "10.0.0.0/16"},
+        {" 127.0.3.0/29 ", "127.0.3.0/29"},
     };
-    for (const auto& [text, valid] : cases)
-        EXPECT_EQ(IsValidDiscoveryTarget(QString::fromLatin1(text)), valid) << text;
+    for (const auto& [stored, loaded] : cases) {
+        QSettings settings = Settings();
+        settings.setValue(QStringLiteral("Network/Discovery Target"), QString::fromLatin1(stored));
+        TMainSettings read;
+        read.Load(settings);
+        EXPECT_EQ(read.Network.DiscoveryTarget, QString::fromLatin1(loaded)) << stored;
+    }
 }
 
 TEST(SettingsLocationTest, PrivateDirectoryKeepsTheUsersSettingsAlone) {

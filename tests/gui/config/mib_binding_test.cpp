@@ -1,3 +1,5 @@
+#include "core/hosts/host_rows_model.h"
+#include "core/traps/trap_log_model.h"
 #include "gui/config/mib_binding.h"
 #include "gui/controls/ph_ip_address.h"
 
@@ -133,6 +135,41 @@ TEST(BindingTest, IPAddressBothWays) {
     EXPECT_EQ(IPAddressToText(&ip), QStringLiteral("10.0.0.254")); // a failed read keeps it
 }
 
+TEST(BindingTest, IPAddressTextsFollowTheOneAddressRule) {
+    struct TCase {
+        const char* Text;
+        const char* Shown; // nullptr: refused
+        bool ListError;    // refused for too few parts
+    };
+    const TCase cases[] = {
+        {"192.168.001.010", "192.168.1.10", false}, // leading zeros are decimal
+        {" 10.0.0.1 ", "10.0.0.1", false},
+        {"1.2.3.4.5", nullptr, false},
+        {"300.1.2.3", nullptr, false}, // no longer kept to its low 8 bits
+        {"1.2.3.-4", nullptr, false},
+        {"1. 2.3.4", nullptr, false},
+        {"1.2.3", nullptr, true},
+        {"", nullptr, true},
+    };
+    for (const TCase& c : cases) {
+        TphIPAddress ip;
+        TextToIPAddress(QStringLiteral("9.9.9.9"), &ip);
+        const QString text = QString::fromLatin1(c.Text);
+        if (c.Shown) {
+            TextToIPAddress(text, &ip);
+            EXPECT_EQ(IPAddressToText(&ip), QString::fromLatin1(c.Shown)) << c.Text;
+            continue;
+        }
+        if (c.ListError) {
+            EXPECT_THROW(TextToIPAddress(text, &ip), EListError) << c.Text;
+        } else {
+            EXPECT_THROW(TextToIPAddress(text, &ip), EConvertError) << c.Text;
+        }
+        EXPECT_THROW(MibToIPAddress(&ip, MibWith(text, mibIpAddress)), EError) << c.Text;
+        EXPECT_EQ(IPAddressToText(&ip), QStringLiteral("9.9.9.9")) << c.Text; // untouched
+    }
+}
+
 TEST(BindingTest, SetListItemTextFillsCaptionAndSubItems) {
     struct TCase {
         const char* Text;
@@ -170,8 +207,9 @@ TEST(BindingTest, CompareListItemsIsByteWiseAndCaseSensitive) {
         int Sign;
     };
     const TCase cases[] = {
-        {"B", "a", -1},      {"a", "B", 1},   {"abc", "abd", -1}, {"ab", "abc", -1},
-        {"same", "same", 0}, {"10", "9", -1}, {"", "x", -1},
+        {"B", "a", -1},       {"a", "B", 1},        {"abc", "abd", -1},     {"ab", "abc", -1},
+        {"same", "same", 0},  {"10", "9", -1},      {"", "x", -1},          {"z", "\xe9", -1},
+        {"\xe9", "\xff", -1}, {"\xc9", "\xe9", -1}, {"Caf\xe9", "Cafe", 1},
     };
     for (int column : {0, 2}) {
         for (const TCase& c : cases) {
@@ -186,6 +224,66 @@ TEST(BindingTest, CompareListItemsIsByteWiseAndCaseSensitive) {
             EXPECT_EQ((result > 0) - (result < 0), c.Sign) << c.A << " vs " << c.B;
         }
     }
+}
+
+// The hosts view, the trap view and the lists of the pages sort alike: by the bytes of the
+// Latin-1 texts, a text ending at its first NUL, whatever lies beyond Latin-1 after it all.
+TEST(BindingTest, EveryListSortsAlike) {
+    const QStringList texts = {
+        QStringLiteral("b"), QStringLiteral("\u20ac"), QString::fromLatin1("x\0b", 3),
+        QStringLiteral("A"), QStringLiteral("\u00e9"), QString::fromLatin1("x\0a", 3),
+        QStringLiteral("?"), QStringLiteral("a"),      QStringLiteral("\u00c9"),
+        QStringLiteral("x"), QStringLiteral("\u00ff"), QStringLiteral("a b"),
+    };
+    // The order the comparison gives (stable: equal texts keep their places).
+    const QStringList expected = {
+        QStringLiteral("?"),
+        QStringLiteral("A"),
+        QStringLiteral("a"),
+        QStringLiteral("a b"),
+        QStringLiteral("b"),
+        QString::fromLatin1("x\0b", 3),
+        QString::fromLatin1("x\0a", 3),
+        QStringLiteral("x"),
+        QStringLiteral("\u00c9"),
+        QStringLiteral("\u00e9"),
+        QStringLiteral("\u00ff"),
+        QStringLiteral("\u20ac"),
+    };
+
+    QTreeWidget list;
+    list.setColumnCount(2);
+    for (const QString& text : texts)
+        (new QTreeWidgetItem(&list))->setText(1, text);
+    SortListItems(&list, 1);
+    QStringList pages;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        pages << list.topLevelItem(i)->text(1);
+    EXPECT_EQ(pages, expected);
+
+    THostRowsModel hosts;
+    for (const QString& text : texts) {
+        auto row = std::make_unique<THostRow>();
+        row->Caption = QStringLiteral("10.0.0.1");
+        row->SubItems[siName] = text;
+        hosts.Append(std::move(row));
+    }
+    hosts.SortByColumn(THostRowsModel::colName);
+    QStringList hostNames;
+    for (int i = 0; i < hosts.Count(); ++i)
+        hostNames << hosts.Row(i)->SubItems[siName];
+    EXPECT_EQ(hostNames, expected);
+
+    TTrapLogModel traps;
+    QStringList lines;
+    for (const QString& text : texts)
+        lines << QStringLiteral("t\t127.0.0.1\t") + text;
+    traps.ShowTrapLines(lines);
+    traps.sort(TTrapLogModel::colEvent);
+    QStringList events;
+    for (int row = 0; row < traps.rowCount(); ++row)
+        events << TTrapLogModel::Field(traps.RawLine(row), TTrapLogModel::colEvent);
+    EXPECT_EQ(events, expected);
 }
 
 TEST(BindingTest, SortListItemsAscendingAndStable) {

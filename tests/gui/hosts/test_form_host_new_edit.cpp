@@ -14,9 +14,11 @@ TEST(FormHostNewEdit, KeepsTheAddressAsFourOctets) {
         const char* text;
         const char* stored;
     };
+    // A row address that is not a dotted address opens as 0.0.0.0, never as another address.
     const Case cases[] = {
-        {"10.0.0.2", "10.0.0.2"}, {"300.1.2.3", "44.1.2.3"}, {"1.2.3.4.5", "1.2.3.4"},
-        {"1.2", "1.2.0.0"},       {"", "0.0.0.0"},           {"a.b.c.d", "0.0.0.0"},
+        {"10.0.0.2", "10.0.0.2"}, {"010.0.0.2", "10.0.0.2"}, {"300.1.2.3", "0.0.0.0"},
+        {"1.2.3.4.5", "0.0.0.0"}, {"1.2", "0.0.0.0"},        {"", "0.0.0.0"},
+        {"a.b.c.d", "0.0.0.0"},
     };
     for (const Case& c : cases) {
         TFormHostNewEdit dialog({});

@@ -348,7 +348,8 @@ TEST_F(HostsViewTest, AnInvalidLineStopsTheImportAndTheEarlierRowsArePolled) {
     view.acHostImport->trigger();
     SetHostFileDialogHook(previous);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("File format is invalid!"));
+    EXPECT_EQ(boxes.Boxes[0].Text,
+              QStringLiteral("File format is invalid!\nLine 3 of \"%1\".").arg(path));
     EXPECT_EQ(Captions(), (QStringList{Device(0).Address, Device(1).Address}));
     ASSERT_TRUE(WaitFor([&] { return Online(Device(0).Address) && Online(Device(1).Address); }));
     ExpectRegistryMatchesRows();
