@@ -5,6 +5,7 @@
 #include "gui/app/about_box.h"
 #include "gui/app/form_preferences.h"
 #include "gui/app/frame_child.h"
+#include "gui/app/mdi_tiling.h"
 #include "gui/app/message_box.h"
 #include "gui/traps/form_trap_info.h"
 
@@ -126,9 +127,10 @@ void TFormMain::CreateActions() {
     connect(acPreferences, &QAction::triggered, this, &TFormMain::acPreferencesExecute);
     connect(acAppClose, &QAction::triggered, this, &QWidget::close);
     connect(acWindowCascade, &QAction::triggered, m_mdiArea, &QMdiArea::cascadeSubWindows);
-    // Qt tiles in a grid; horizontal and vertical tiling both map to it.
-    connect(acWindowTileHorizontal, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
-    connect(acWindowTileVertical, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
+    connect(acWindowTileHorizontal, &QAction::triggered, this,
+            [this] { TileSubWindows(*m_mdiArea, TTileMode::Horizontal); });
+    connect(acWindowTileVertical, &QAction::triggered, this,
+            [this] { TileSubWindows(*m_mdiArea, TTileMode::Vertical); });
     connect(acWindowMinimizeAll, &QAction::triggered, this, &TFormMain::MinimizeAll);
     connect(acWindowMaximizeAll, &QAction::triggered, this, &TFormMain::MaximizeAll);
     connect(acWindowRestoreAll, &QAction::triggered, this, &TFormMain::RestoreAll);

@@ -473,3 +473,69 @@ TEST_F(FormMainTest, StatusBarShowsTheHintOfTheActionUnderTheMouse) {
     QApplication::sendEvent(frame.get(), &leave);
     EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
 }
+
+// "Tile Horizontally" stacks the children one above the other across the whole width,
+// "Tile Vertically" puts them side by side across the whole height, in creation order; a
+// minimised child stays minimised and the others share the space above it.
+TEST_F(FormMainTest, TileHorizontallyStacksAndTileVerticallyPutsSideBySide) {
+    auto frame = m_fixture.Make();
+    frame->showNormal();
+    frame->resize(900, 700);
+    for (const char* name : {"c1", "c2", "c3"})
+        AddChild(*frame, QString::fromLatin1(name));
+    QCoreApplication::processEvents();
+    const QList<QMdiSubWindow*> subs = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    subs[1]->showMaximized(); // tiling restores it
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    ASSERT_GT(area.height(), 300);
+
+    frame->acWindowTileHorizontal->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect g = subs[i]->geometry();
+        EXPECT_FALSE(subs[i]->isMaximized());
+        EXPECT_EQ(g.left(), area.left());
+        EXPECT_EQ(g.width(), area.width());
+        EXPECT_EQ(g.top(), area.top() + area.height() * i / 3);
+        EXPECT_EQ(g.bottom() + 1, area.top() + area.height() * (i + 1) / 3);
+    }
+
+    frame->acWindowTileVertical->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect g = subs[i]->geometry();
+        EXPECT_EQ(g.top(), area.top());
+        EXPECT_EQ(g.height(), area.height());
+        EXPECT_EQ(g.left(), area.left() + area.width() * i / 3);
+        EXPECT_EQ(g.right() + 1, area.left() + area.width() * (i + 1) / 3);
+    }
+
+    subs[1]->showMinimized();
+    QCoreApplication::processEvents();
+    const QRect icon = subs[1]->geometry();
+    const QRect above(area.left(), area.top(), area.width(), area.height() - icon.height());
+    struct TCase {
+        QAction* Action;
+        bool Stacked;
+    };
+    for (const TCase& c :
+         {TCase{frame->acWindowTileHorizontal, true}, TCase{frame->acWindowTileVertical, false}}) {
+        SCOPED_TRACE(c.Stacked ? "horizontally" : "vertically");
+        c.Action->trigger();
+        EXPECT_TRUE(subs[1]->isMinimized());
+        EXPECT_EQ(subs[1]->geometry(), icon);
+        const QRect first = subs[0]->geometry();
+        const QRect third = subs[2]->geometry();
+        if (c.Stacked) {
+            EXPECT_EQ(first, QRect(above.left(), above.top(), above.width(), above.height() / 2));
+            EXPECT_EQ(third.top(), above.top() + above.height() / 2);
+            EXPECT_EQ(third.bottom(), above.bottom());
+            EXPECT_EQ(third.width(), above.width());
+        } else {
+            EXPECT_EQ(first, QRect(above.left(), above.top(), above.width() / 2, above.height()));
+            EXPECT_EQ(third.left(), above.left() + above.width() / 2);
+            EXPECT_EQ(third.right(), above.right());
+            EXPECT_EQ(third.height(), above.height());
+        }
+    }
+}
