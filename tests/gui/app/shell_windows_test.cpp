@@ -4,6 +4,7 @@
 #include "gui/app/version_info.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(FormWaitTest, CaptionAnimationAndHost) {
@@ -39,12 +40,38 @@ TEST(AboutBoxTest, Texts) {
     TAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Vantorel Manger System"));
     EXPECT_EQ(box.lbKmvProduct->text(), QStringLiteral("Vantorel Manger System"));
-    EXPECT_EQ(box.lbVersion->text(), QStringLiteral("Version: " VANTOREL_VERSION));
+    // Four numbers: the release's three and the build number.
+    const QString version = box.lbVersion->text();
+    EXPECT_EQ(version, QStringLiteral("Version: ") + ProgramVersionText());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Version: \\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(version)
+                    .hasMatch())
+        << version.toStdString();
+    EXPECT_TRUE(version.startsWith(QStringLiteral("Version: " VANTOREL_VERSION ".")))
+        << version.toStdString();
     EXPECT_EQ(box.lbWindows->text(), OSVersionText());
     EXPECT_TRUE(box.lbIE->text().startsWith(QStringLiteral("Qt 6.")));
     EXPECT_FALSE(box.lbKmvCopyright->text().isEmpty());
     EXPECT_TRUE(OSVersionText().startsWith(QStringLiteral("Linux ")))
         << OSVersionText().toStdString();
+}
+
+TEST(AboutBoxTest, VersionTextIsMajorMinorPatchBuild) {
+    struct TCase {
+        TProgramVersion Version;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {{1, 0, 0, 0}, "1.0.0.0"},
+        {{1, 2, 3, 456}, "1.2.3.456"},
+        {{10, 0, 12, 70000}, "10.0.12.70000"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(VersionText(c.Version), QString::fromLatin1(c.Text)) << c.Text;
+    const TProgramVersion own = ProgramVersion();
+    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(own.Major).arg(own.Minor).arg(own.Patch),
+              QStringLiteral(VANTOREL_VERSION));
+    EXPECT_GE(own.Build, 0);
 }
 
 TEST(StartupChecksTest, EngineFailureTexts) {
