@@ -1,6 +1,6 @@
 #include "gui/app/form_preferences.h"
 
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -32,8 +32,9 @@ QLineEdit* AddRow(QGridLayout* grid, int row, const QString& label, const QStrin
 
 } // namespace
 
-TFormPreferences::TFormPreferences(const TMainSettings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+TFormPreferences::TFormPreferences(const TMainSettings& settings, TDialogServices& services,
+                                   QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_services(services) {
     setWindowTitle(QStringLiteral("Preferences"));
     auto* outer = new QVBoxLayout(this);
 
@@ -122,9 +123,10 @@ bool TFormPreferences::eventFilter(QObject* watched, QEvent* event) {
 void TFormPreferences::bbtnOKClick() {
     const QString target = edtDiscoveryTarget->text().trimmed();
     if (!IsValidDiscoveryTarget(target)) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("Discovery Target must be an address (a.b.c.d) or a range "
-                                      "(a.b.c.d/n)."));
+        m_services.MessageBox(this,
+                              QStringLiteral("Discovery Target must be an address (a.b.c.d) or "
+                                             "a range (a.b.c.d/n)."),
+                              QStringLiteral("Invalid Paramater"));
         edtDiscoveryTarget->setFocus();
         return;
     }

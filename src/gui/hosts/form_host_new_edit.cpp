@@ -1,6 +1,6 @@
 #include "gui/hosts/form_host_new_edit.h"
 
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 #include "gui/controls/ph_ip_address.h"
 
 #include <QGridLayout>
@@ -32,8 +32,9 @@ QString OctetsText(const std::array<uint8_t, 4>& octets) {
 
 } // namespace
 
-TFormHostNewEdit::TFormHostNewEdit(std::function<bool(const QString&)> hostExists, QWidget* parent)
-    : QDialog(parent), m_hostExists(std::move(hostExists)) {
+TFormHostNewEdit::TFormHostNewEdit(TDialogServices& services,
+                                   std::function<bool(const QString&)> hostExists, QWidget* parent)
+    : QDialog(parent), m_services(services), m_hostExists(std::move(hostExists)) {
     g_current = this;
     setWindowTitle(QStringLiteral("New/Edit Address"));
     setObjectName(QStringLiteral("TFormHostNewEdit"));
@@ -131,13 +132,13 @@ void TFormHostNewEdit::showEvent(QShowEvent* event) {
 bool TFormHostNewEdit::CheckAddress() {
     const QString entered = FieldsText();
     if (entered != GetAddressText() && m_hostExists && m_hostExists(entered)) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("IP Address have used."));
+        m_services.MessageBox(this, QStringLiteral("IP Address have used."),
+                              QStringLiteral("Invalid Paramater"));
         return false;
     }
     if (entered == QLatin1String("0.0.0.0")) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("Invalid IP Address."));
+        m_services.MessageBox(this, QStringLiteral("Invalid IP Address."),
+                              QStringLiteral("Invalid Paramater"));
         return false;
     }
     return true;

@@ -1,7 +1,9 @@
 #include "gui/app/about_box.h"
 #include "gui/app/form_wait.h"
+#include "gui/app/qt_dialog_services.h"
 #include "gui/app/startup_checks.h"
 #include "gui/app/version_info.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -28,12 +30,21 @@ TEST(FormWaitTest, CaptionAnimationAndHost) {
     EXPECT_TRUE(messageFound);
 }
 
-TEST(FormWaitTest, GlobalAccessor) {
-    EXPECT_EQ(FormWait(), nullptr);
-    TFormWait wait;
-    SetFormWait(&wait);
-    EXPECT_EQ(FormWait(), &wait);
-    SetFormWait(nullptr);
+// The station's dialog services own the one wait window and show it through the scope.
+TEST(FormWaitTest, TheServicesShowAndHideTheirWaitWindow) {
+    TQtDialogServices services;
+    TFormWait& wait = services.WaitWindow();
+    EXPECT_EQ(&services.WaitWindow(), &wait);
+    EXPECT_FALSE(wait.isVisible());
+    {
+        TWaitScope scope(services);
+        EXPECT_TRUE(wait.isVisible());
+        EXPECT_TRUE(wait.Animating());
+        services.SetWaitHost(QStringLiteral("127.0.1.7"));
+        EXPECT_EQ(wait.WaitHost(), QStringLiteral("127.0.1.7"));
+    }
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_FALSE(wait.Animating());
 }
 
 TEST(AboutBoxTest, Texts) {
@@ -94,5 +105,7 @@ TEST(StartupChecksTest, EngineFailureTexts) {
 }
 
 TEST(StartupChecksTest, EngineCanBeCreatedHere) {
-    EXPECT_TRUE(CheckSnmpComponent());
+    TScriptedDialogServices services;
+    EXPECT_TRUE(CheckSnmpComponent(services));
+    EXPECT_TRUE(services.Boxes.empty());
 }

@@ -20,8 +20,9 @@ TEST(FormHostNewEdit, KeepsTheAddressAsFourOctets) {
         {"10.0.0.2", "10.0.0.2"}, {"300.1.2.3", "44.1.2.3"}, {"1.2.3.4.5", "1.2.3.4"},
         {"1.2", "1.2.0.0"},       {"", "0.0.0.0"},           {"a.b.c.d", "0.0.0.0"},
     };
+    TScriptedDialogServices services;
     for (const Case& c : cases) {
-        TFormHostNewEdit dialog({});
+        TFormHostNewEdit dialog(services, {});
         dialog.SetAddressText(QString::fromLatin1(c.text));
         EXPECT_EQ(dialog.GetAddressText(), QString::fromLatin1(c.stored)) << c.text;
     }
@@ -49,8 +50,9 @@ TEST(FormHostNewEdit, RefusesZeroAndUsedAddressesAndCancelAlwaysCloses) {
     const QStringList listed = {"10.0.0.1", "10.0.0.2"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TBoxRecorder boxes(QMessageBox::Ok);
-        TFormHostNewEdit dialog([&](const QString& address) { return listed.contains(address); });
+        TScriptedDialogServices boxes;
+        TFormHostNewEdit dialog(boxes,
+                                [&](const QString& address) { return listed.contains(address); });
         EXPECT_EQ(TFormHostNewEdit::Current(), &dialog);
         dialog.SetAddressText(QString::fromLatin1(c.editedAddress));
         dialog.ProductText = "WEB";
@@ -140,7 +142,8 @@ TEST(FormHostNewEdit, TypedKeysGiveTheAddress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        TFormHostNewEdit dialog({});
+        TScriptedDialogServices services;
+        TFormHostNewEdit dialog(services, {});
         ASSERT_TRUE(ShowActive(dialog));
         ASSERT_TRUE(dialog.edtIP->isAncestorOf(QApplication::focusWidget()));
         Type(QString::fromLatin1(c.keys));
@@ -148,6 +151,7 @@ TEST(FormHostNewEdit, TypedKeysGiveTheAddress) {
         dialog.bbtnOk->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.GetAddressText(), QString::fromLatin1(c.address));
+        EXPECT_TRUE(services.Boxes.empty()) << services.BoxLines().join('\n').toStdString();
     }
 }
 
@@ -155,7 +159,8 @@ TEST(FormHostNewEdit, TypedKeysGiveTheAddress) {
 // from OK comes back into it (its first field).
 TEST(FormHostNewEdit, TheAddressIsOneTabStop) {
     App();
-    TFormHostNewEdit dialog({});
+    TScriptedDialogServices services;
+    TFormHostNewEdit dialog(services, {});
     ASSERT_TRUE(ShowActive(dialog));
     for (int field = 0; field < 4; ++field) {
         SCOPED_TRACE(field);
