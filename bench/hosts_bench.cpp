@@ -8,6 +8,7 @@
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
+#include "gui/app/qt_dialog_services.h"
 #include "gui/hosts/form_list.h"
 
 #include <QAction>
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     orv.OnMessage = [](const QString& text, const QString&) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     };
-    auto* view = new TFormList(3000, 10000, refresh, &orv);
+    TQtDialogServices services;
+    auto* view = new TFormList(3000, 10000, refresh, &orv, services);
     orv.OnDiscoveryResponse = [view](const TORVResponse& response) {
         QCoreApplication::postEvent(
             view, new TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>(response));

@@ -8,6 +8,7 @@
 
 #include "core/traps/trap_log.h"
 #include "core/traps/trap_log_model.h"
+#include "gui/app/qt_dialog_services.h"
 #include "gui/traps/form_trap_info.h"
 
 #include <QApplication>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     TTrapLog::WriteLines(log.FileName(), initial);
     log.Load();
 
-    TFormTrapInfo view(log);
+    TQtDialogServices services;
+    TFormTrapInfo view(log, services);
     view.resize(900, 600);
     view.show();
     QApplication::processEvents();

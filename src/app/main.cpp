@@ -2,11 +2,10 @@
 // live for the whole run.
 
 #include "core/snmp/oid_manager.h"
-#include "gui/app/about_box.h"
 #include "gui/app/application.h"
 #include "gui/app/form_main.h"
-#include "gui/app/form_wait.h"
 #include "gui/app/main_settings.h"
+#include "gui/app/qt_dialog_services.h"
 #include "gui/app/signal_closer.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/startup_checks.h"
@@ -64,7 +63,7 @@ int main(int argc, char** argv) {
         return Run(app);
     } catch (const std::exception& error) {
         // Nothing may leave main with an exception: shown as any unhandled error.
-        HandleApplicationError(error);
+        HandleApplicationError(error, nullptr);
         return 1;
     }
 }
@@ -75,23 +74,22 @@ int Run(TApplication& app) {
     TSingleInstance instance(QString::fromLatin1(kAppTitle), SettingsDir());
     if (!instance.ActivatePreviousInstance())
         return 0;
-    if (!CheckSnmpComponent())
+    // The boxes, dialogs and wait window of every window; the frame window hands them on.
+    const auto services = std::make_shared<TQtDialogServices>();
+    if (!CheckSnmpComponent(*services))
         return 1;
     TOidManager::InitPseudoTypes();
     RegisterWindowFactories();
 
-    TFormMain formMain;
-    TFormWait formWait;
-    SetFormWait(&formWait);
-    TAboutBox aboutBox(&formMain);
-    SetAboutBox(&aboutBox);
-    // The global references go before the windows do, also when an error unwinds.
-    struct TClearGlobals {
-        ~TClearGlobals() {
-            SetAboutBox(nullptr);
-            SetFormWait(nullptr);
-        }
-    } clearGlobals;
+    TFormMain::TOptions options;
+    options.Services = services;
+    TFormMain formMain(options);
+    // The error handler shows its box through them while the frame exists.
+    app.SetDialogServices(services.get());
+    struct TClearServices {
+        TApplication& App;
+        ~TClearServices() { App.SetDialogServices(nullptr); }
+    } clearServices{app};
     instance.SetWindow(&formMain);
     TSignalCloser signalCloser(&formMain);
 

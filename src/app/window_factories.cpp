@@ -6,6 +6,6 @@
 void RegisterWindowFactories() {
     TFormMain::SetHostsViewFactory([](TFormMain& frame) -> QWidget* {
         return new TFormList(frame.Timeout(), frame.DiscoveryTimeout(), frame.RefreshInterval(),
-                             &frame.OrvManager());
+                             &frame.OrvManager(), frame.Services());
     });
 }

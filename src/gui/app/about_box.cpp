@@ -10,17 +10,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-TAboutBox* g_aboutBox = nullptr;
-}
-
-TAboutBox* AboutBox() {
-    return g_aboutBox;
-}
-void SetAboutBox(TAboutBox* box) {
-    g_aboutBox = box;
-}
-
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(QStringLiteral("About Vantorel Manger System"));

@@ -16,7 +16,3 @@ public:
     QLabel* lbWindows;
     QLabel* lbIE;
 };
-
-// The one About box, created hidden at start-up.
-TAboutBox* AboutBox();
-void SetAboutBox(TAboutBox* box);

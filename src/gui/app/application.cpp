@@ -1,7 +1,7 @@
 #include "gui/app/application.h"
 
 #include "gui/app/main_settings.h"
-#include "gui/app/message_box.h"
+#include "gui/app/qt_dialog_services.h"
 
 QString UnsupportedErrorText(const QString& message) {
     return QStringLiteral("UnSupport Error Occur : %1 \r\nApplication will close now, Please "
@@ -9,15 +9,17 @@ QString UnsupportedErrorText(const QString& message) {
         .arg(message);
 }
 
-bool HandleApplicationError(const std::exception& error) {
+bool HandleApplicationError(const std::exception& error, TDialogServices* services) {
     const auto* known = dynamic_cast<const EError*>(&error);
     const QString message = known ? known->Message() : QString::fromLocal8Bit(error.what());
+    TQtDialogServices plain;
+    TDialogServices& boxes = services ? *services : plain;
+    const QString caption = QString::fromLatin1(kAppTitle);
     if (dynamic_cast<const EMaskEditError*>(&error)) {
-        ShowMessageBox(nullptr, QMessageBox::Critical, QString::fromLatin1(kAppTitle), message);
+        boxes.ErrorBox(nullptr, message, caption);
         return true;
     }
-    ShowMessageBox(nullptr, QMessageBox::Critical, QString::fromLatin1(kAppTitle),
-                   UnsupportedErrorText(message));
+    boxes.ErrorBox(nullptr, UnsupportedErrorText(message), caption);
     QCoreApplication::exit(1);
     return false;
 }
@@ -28,9 +30,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        HandleApplicationError(error);
+        HandleApplicationError(error, m_services);
     } catch (...) {
-        HandleApplicationError(std::runtime_error("unknown error"));
+        HandleApplicationError(std::runtime_error("unknown error"), m_services);
     }
     return false;
 }

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+class TDialogServices;
+
 // Input that does not fit a masked edit's mask.
 class EMaskEditError : public EError {
 public:
@@ -17,10 +19,20 @@ public:
 // The text shown for an error that nothing handled.
 QString UnsupportedErrorText(const QString& message);
 // Handles an exception that reached the event loop; returns true when the program goes on.
-bool HandleApplicationError(const std::exception& error);
+// The box is shown through `services`; without them (before the frame window exists, after
+// it is gone) as a plain message box.
+bool HandleApplicationError(const std::exception& error, TDialogServices* services);
 
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    // The services through which the error handler shows its box: the frame window's, set
+    // while it exists. The handler has no window to ask for them, so the application
+    // object keeps them.
+    void SetDialogServices(TDialogServices* services) { m_services = services; }
+    TDialogServices* DialogServices() const { return m_services; }
+
+private:
+    TDialogServices* m_services = nullptr;
 };

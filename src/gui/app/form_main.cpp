@@ -3,9 +3,11 @@
 #include "core/common/posted_events.h"
 #include "core/traps/trap_log.h"
 #include "gui/app/about_box.h"
+#include "gui/app/dialog_services.h"
 #include "gui/app/form_preferences.h"
 #include "gui/app/frame_child.h"
-#include "gui/app/message_box.h"
+#include "gui/app/mdi_tiling.h"
+#include "gui/app/qt_dialog_services.h"
 #include "gui/traps/form_trap_info.h"
 
 #include <QAction>
@@ -50,6 +52,8 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)) {
     if (!m_options.Settings)
         m_options.Settings = OpenMainSettings();
+    if (!m_options.Services)
+        m_options.Services = std::make_shared<TQtDialogServices>();
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setObjectName(QStringLiteral("FormMain"));
 
@@ -126,9 +130,10 @@ void TFormMain::CreateActions() {
     connect(acPreferences, &QAction::triggered, this, &TFormMain::acPreferencesExecute);
     connect(acAppClose, &QAction::triggered, this, &QWidget::close);
     connect(acWindowCascade, &QAction::triggered, m_mdiArea, &QMdiArea::cascadeSubWindows);
-    // Qt tiles in a grid; horizontal and vertical tiling both map to it.
-    connect(acWindowTileHorizontal, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
-    connect(acWindowTileVertical, &QAction::triggered, m_mdiArea, &QMdiArea::tileSubWindows);
+    connect(acWindowTileHorizontal, &QAction::triggered, this,
+            [this] { TileSubWindows(*m_mdiArea, TTileMode::Horizontal); });
+    connect(acWindowTileVertical, &QAction::triggered, this,
+            [this] { TileSubWindows(*m_mdiArea, TTileMode::Vertical); });
     connect(acWindowMinimizeAll, &QAction::triggered, this, &TFormMain::MinimizeAll);
     connect(acWindowMaximizeAll, &QAction::triggered, this, &TFormMain::MaximizeAll);
     connect(acWindowRestoreAll, &QAction::triggered, this, &TFormMain::RestoreAll);
@@ -239,14 +244,14 @@ void TFormMain::OpenTrapLog() {
     } catch (const EError& error) {
         // An unreadable log is reported; traps of this run are appended to it, and it is
         // not replaced at the end.
-        ShowMessageBox(this, QMessageBox::Warning, QString::fromLatin1(kAppTitle), error.Message());
+        Services().MessageBox(this, error.Message(), QString::fromLatin1(kAppTitle));
     }
 }
 
 void TFormMain::WireOrvManager() {
     FOrvManager->OnMessage = [this](const QString& text, const QString& caption) {
-        ShowMessageBox(this, QMessageBox::Critical,
-                       caption.isEmpty() ? QString::fromLatin1(kAppTitle) : caption, text);
+        Services().ErrorBox(this, text,
+                            caption.isEmpty() ? QString::fromLatin1(kAppTitle) : caption);
     };
     FOrvManager->OnDiscoveryResponse = [this](const TORVResponse& response) {
         // Dropped when no hosts view is open.
@@ -314,7 +319,7 @@ void TFormMain::acDeviceListExecute() {
 void TFormMain::acTrapViewExecute() {
     if (m_trapView)
         return;
-    auto* view = new TFormTrapInfo(*m_trapLog);
+    auto* view = new TFormTrapInfo(*m_trapLog, Services());
     m_trapView = view;
     AddChild(view);
 }
@@ -323,19 +328,17 @@ void TFormMain::acPreferencesExecute() {
     if (m_preferencesOpen)
         return;
     m_preferencesOpen = true;
-    TFormPreferences dialog(CurrentSettings(), this);
-    if (dialog.exec() == QDialog::Accepted)
+    TFormPreferences dialog(CurrentSettings(), Services(), this);
+    if (Services().ExecDialog(dialog) == QDialog::Accepted)
         ApplyPreferences(dialog.Settings());
     m_preferencesOpen = false;
 }
 
 void TFormMain::acAboutExecute() {
-    if (TAboutBox* box = AboutBox()) {
-        box->exec();
-        return;
-    }
-    TAboutBox box(this);
-    box.exec();
+    // One box for the whole run, kept hidden between showings.
+    if (!m_aboutBox)
+        m_aboutBox = new TAboutBox(this);
+    Services().ExecDialog(*m_aboutBox);
 }
 
 void TFormMain::MinimizeAll() {

@@ -17,6 +17,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSettings;
+class TAboutBox;
+class TDialogServices;
 class TTrapLog;
 class TTrapLogModel;
 
@@ -30,6 +32,9 @@ public:
         QString TrapLogPath = QStringLiteral("traplog.txt");
         // Binds the trap port at creation (tests that need no traps leave it off).
         bool OpenTrapPort = true;
+        // The boxes, dialogs and wait window of the frame and of every window it opens;
+        // the real dialogs when empty.
+        std::shared_ptr<TDialogServices> Services;
     };
 
     TFormMain();
@@ -52,6 +57,8 @@ public:
     void ApplyPreferences(const TMainSettings& settings);
 
     TOrvManager& OrvManager() { return *FOrvManager; }
+    // Handed to every window the frame creates.
+    TDialogServices& Services() const { return *m_options.Services; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
 
     // Puts `child` into the frame as an MDI child (deleted when closed) and shows it.
@@ -127,4 +134,5 @@ private:
     QList<QPointer<QMenu>> m_mergedMenus;
     QList<QAction*> m_windowListActions;
     bool m_preferencesOpen = false;
+    TAboutBox* m_aboutBox = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "gui/app/form_preferences.h"
 
 #include "core/snmp/discovery_target.h"
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -33,8 +33,9 @@ QLineEdit* AddRow(QGridLayout* grid, int row, const QString& label, const QStrin
 
 } // namespace
 
-TFormPreferences::TFormPreferences(const TMainSettings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+TFormPreferences::TFormPreferences(const TMainSettings& settings, TDialogServices& services,
+                                   QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_services(services) {
     setWindowTitle(QStringLiteral("Preferences"));
     auto* outer = new QVBoxLayout(this);
 
@@ -125,11 +126,12 @@ void TFormPreferences::bbtnOKClick() {
     // Exactly what discovery accepts: a range it would refuse is refused here, not at F5.
     const QString target = edtDiscoveryTarget->text().trimmed();
     if (const QString error = DiscoveryTargetError(target); !error.isEmpty()) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("%1.\nDiscovery Target must be an address (a.b.c.d) or a "
-                                      "range (a.b.c.d/n) of at most /%2 (n from %2 to 32).")
-                           .arg(error)
-                           .arg(kMinSweepPrefix));
+        m_services.MessageBox(this,
+                              QStringLiteral("%1.\nDiscovery Target must be an address (a.b.c.d) or a "
+                                             "range (a.b.c.d/n) of at most /%2 (n from %2 to 32).")
+                                  .arg(error)
+                                  .arg(kMinSweepPrefix),
+                              QStringLiteral("Invalid Paramater"));
         edtDiscoveryTarget->setFocus();
         return;
     }

@@ -7,6 +7,7 @@
 
 class QLineEdit;
 class QPushButton;
+class TDialogServices;
 
 // Reads a field the way leaving it does: trimmed whole number clamped to lo..hi, the
 // default when the text is not a number.
@@ -15,7 +16,8 @@ int ReadPreferenceField(const QString& text, int lo, int hi, int defaultValue);
 class TFormPreferences : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormPreferences(const TMainSettings& settings, QWidget* parent = nullptr);
+    TFormPreferences(const TMainSettings& settings, TDialogServices& services,
+                     QWidget* parent = nullptr);
 
     // The values confirmed with OK (unchanged input before that).
     const TMainSettings& Settings() const { return m_settings; }
@@ -46,5 +48,6 @@ private:
     void bbtnOKClick();
 
     TMainSettings m_settings;
+    TDialogServices& m_services;
     QList<TField> m_fields;
 };

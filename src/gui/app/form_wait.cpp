@@ -4,17 +4,6 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-namespace {
-TFormWait* g_formWait = nullptr;
-}
-
-TFormWait* FormWait() {
-    return g_formWait;
-}
-void SetFormWait(TFormWait* form) {
-    g_formWait = form;
-}
-
 TFormWait::TFormWait(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(QStringLiteral("Wait ..."));

@@ -1,5 +1,6 @@
 #pragma once
-// The wait window shown (not modally) while the hosts view stops its poll threads.
+// The wait window shown (not modally) while the hosts view stops its poll threads. The
+// station's dialog services own it (TQtDialogServices).
 
 #include <QDialog>
 
@@ -25,7 +26,3 @@ private:
     QLabel* lbCurHost;
     QProgressBar* m_animation;
 };
-
-// The one wait window, created at start-up (nullptr before that and after the end).
-TFormWait* FormWait();
-void SetFormWait(TFormWait* form);

@@ -1,7 +1,7 @@
 #include "gui/app/startup_checks.h"
 
 #include "core/snmp/manager.h"
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 
 QString SnmpComponentErrorText(int number, const QString& message) {
     if (message.contains(QLatin1String("Server execution failed")))
@@ -12,7 +12,7 @@ QString SnmpComponentErrorText(int number, const QString& message) {
     return QStringLiteral("%1: %2").arg(number).arg(message);
 }
 
-bool CheckSnmpComponent() {
+bool CheckSnmpComponent(TDialogServices& services) {
     try {
         TManager engine;
         engine.Open(0);
@@ -21,10 +21,10 @@ bool CheckSnmpComponent() {
     } catch (const ESnmpError& error) {
         const QString text = SnmpComponentErrorText(error.Number(), error.Message());
         if (!text.isEmpty())
-            ShowErrorBox(nullptr, QStringLiteral("Initialize Error!"), text);
+            services.ErrorBox(nullptr, text, QStringLiteral("Initialize Error!"));
     } catch (const std::exception& error) {
-        ShowErrorBox(nullptr, QStringLiteral("Initialize Error!"),
-                     SnmpComponentErrorText(0, QString::fromLocal8Bit(error.what())));
+        services.ErrorBox(nullptr, SnmpComponentErrorText(0, QString::fromLocal8Bit(error.what())),
+                          QStringLiteral("Initialize Error!"));
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #include "gui/app/version_info.h"
 
+#include "program_version.h"
+
 #include <QSysInfo>
 #include <QtGlobal>
 
@@ -19,6 +21,19 @@ QString ToolkitVersionText() {
     return QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()));
 }
 
+TProgramVersion ProgramVersion() {
+    return {VANTOREL_VERSION_MAJOR, VANTOREL_VERSION_MINOR, VANTOREL_VERSION_PATCH,
+            VANTOREL_BUILD_NUMBER};
+}
+
+QString VersionText(const TProgramVersion& version) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(version.Major)
+        .arg(version.Minor)
+        .arg(version.Patch)
+        .arg(version.Build);
+}
+
 QString ProgramVersionText() {
-    return QStringLiteral(VANTOREL_VERSION);
+    return VersionText(ProgramVersion());
 }

@@ -6,10 +6,42 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <utility>
+
+namespace {
+
+// A field that cannot take another digit: three digits, a value whose next digit would pass
+// 255, or a 0 (no leading zeros).
+bool FieldFull(const QString& text) {
+    if (text.size() >= 3)
+        return true;
+    if (text.isEmpty())
+        return false;
+    const int value = text.toInt();
+    return value == 0 || value * 10 > 255;
+}
+
+// The window, or the MDI child, inside which Tab moves the focus.
+QWidget* FocusScope(QWidget* widget) {
+    while (widget->parentWidget() && !widget->isWindow() && widget->windowType() != Qt::SubWindow)
+        widget = widget->parentWidget();
+    return widget;
+}
+
+bool TakesTabFocus(QWidget* widget, QWidget* scope) {
+    QWidget* target = widget;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    return (target->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && target->isEnabled() &&
+           widget->isVisibleTo(scope) && scope->isAncestorOf(widget);
+}
+
+} // namespace
 
 TphIPAddress::TphIPAddress(QWidget* parent) : QFrame(parent) {
     m_creatingWindow = true;
-    setFocusPolicy(Qt::StrongFocus); // TabStop
+    // One Tab stop for the whole address; the fields take the focus by click or from here.
+    setFocusPolicy(Qt::StrongFocus);
     // One sunken box around the four fields, like a single edit.
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setBackgroundRole(QPalette::Base);
@@ -22,6 +54,7 @@ TphIPAddress::TphIPAddress(QWidget* parent) : QFrame(parent) {
             layout->addWidget(new QLabel(QStringLiteral("."), this));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Field%1").arg(i + 1));
+        edit->setFocusPolicy(Qt::ClickFocus);
         // 0..255 without leading zeros; a digit that would leave the range is refused.
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?")),
@@ -40,7 +73,6 @@ TphIPAddress::TphIPAddress(QWidget* parent) : QFrame(parent) {
         layout->addWidget(edit, 1);
         m_edits[i] = edit;
     }
-    setFocusProxy(m_edits[0]);
     resize(151, 25);
     connect(qApp, &QApplication::focusChanged, this, &TphIPAddress::FocusChanged);
     ShowAddress(); // the cached bytes, without an OnChange
@@ -85,11 +117,32 @@ bool TphIPAddress::Blank() const {
     return true;
 }
 
+void TphIPAddress::EnterField(int index, TCaret caret) {
+    QLineEdit* edit = m_edits[index];
+    edit->setFocus(caret == TCaret::SelectAll ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    switch (caret) {
+    case TCaret::SelectAll:
+        edit->selectAll();
+        break;
+    case TCaret::Start:
+        edit->setCursorPosition(0);
+        break;
+    case TCaret::End:
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+        break;
+    }
+}
+
 void TphIPAddress::FieldEdited(int index) {
     m_edited[index] = true;
-    // Three digits move on to the next field.
-    if (m_edits[index]->text().size() == 3 && index < 3 && m_edits[index]->hasFocus())
-        m_edits[index + 1]->setFocus(Qt::TabFocusReason);
+    QLineEdit* edit = m_edits[index];
+    // A full field moves on to the next one; a "." typed right after that is not a second
+    // move (the operator types "127." and means one field).
+    if (index < 3 && edit->hasFocus() && FieldFull(edit->text()) &&
+        edit->cursorPosition() == edit->text().size()) {
+        EnterField(index + 1, TCaret::SelectAll);
+        m_movedOnFull = index + 1;
+    }
 }
 
 void TphIPAddress::FieldLeft(int index) {
@@ -101,26 +154,85 @@ void TphIPAddress::FieldLeft(int index) {
     emit OnFieldChange(index, value);
 }
 
+bool TphIPAddress::FieldKey(int index, const QKeyEvent& key) {
+    QLineEdit* edit = m_edits[index];
+    const bool atStart = edit->cursorPosition() == 0 && !edit->hasSelectedText();
+    const bool atEnd = edit->cursorPosition() == edit->text().size() && !edit->hasSelectedText();
+    const bool afterFullField = std::exchange(m_movedOnFull, -1) == index;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Period:
+    case Qt::Key_Space:
+        // Next field, unless this one is empty or the last; never typed into the field.
+        if (!afterFullField && index < 3 && !edit->text().isEmpty())
+            EnterField(index + 1, TCaret::SelectAll);
+        return true;
+    case Qt::Key_Left:
+        if (index > 0 && atStart) {
+            EnterField(index - 1, TCaret::End);
+            return true;
+        }
+        return false;
+    case Qt::Key_Right:
+        if (index < 3 && atEnd) {
+            EnterField(index + 1, TCaret::Start);
+            return true;
+        }
+        return false;
+    case Qt::Key_Backspace:
+        if (index > 0 && atStart) {
+            EnterField(index - 1, TCaret::End);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool TphIPAddress::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < 4; ++i) {
         if (watched != m_edits[i])
             continue;
-        if (event->type() == QEvent::FocusOut) {
+        switch (event->type()) {
+        case QEvent::FocusOut:
             FieldLeft(i);
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) && i < 3) {
-                if (!m_edits[i]->text().isEmpty())
-                    m_edits[i + 1]->setFocus(Qt::TabFocusReason);
+            break;
+        case QEvent::MouseButtonPress:
+            m_movedOnFull = -1;
+            break;
+        case QEvent::KeyPress:
+            if (FieldKey(i, *static_cast<QKeyEvent*>(event)))
                 return true;
-            }
-            if (key->key() == Qt::Key_Backspace && i > 0 && m_edits[i]->cursorPosition() == 0) {
-                m_edits[i - 1]->setFocus(Qt::BacktabFocusReason);
-                return true;
-            }
+            break;
+        default:
+            break;
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void TphIPAddress::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    // The control itself never keeps the focus: it goes to the first field, whose text is
+    // selected so that typing replaces it (also after Shift+Tab from a later control).
+    m_movedOnFull = -1;
+    EnterField(0, TCaret::SelectAll);
+}
+
+bool TphIPAddress::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab in any field leave the control as a whole: the search for the next
+    // stop starts at the control, and its own fields are no stops.
+    QWidget* scope = FocusScope(this);
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) || !TakesTabFocus(w, scope))
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true; // the only stop: the focus stays
 }
 
 void TphIPAddress::FocusChanged(QWidget* old, QWidget* now) {

@@ -2,11 +2,16 @@
 // An IPv4 address entry of four dotted fields. The four field bytes are a cache: the
 // Field getters return what was last set or what a field held when the operator left it;
 // Value and Blank read the fields as they stand.
+//
+// Keys as in an IPv4 entry control: the whole control is one Tab stop (entered at its
+// first field, left by Tab or Shift+Tab from any field); inside it ".", a full field, Left
+// at a field's start, Right at its end and Backspace at its start move between the fields.
 
 #include <QFrame>
 #include <array>
 #include <cstdint>
 
+class QKeyEvent;
 class QLineEdit;
 
 class TphIPAddress : public QFrame {
@@ -47,16 +52,24 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    enum class TCaret { SelectAll, Start, End };
     void ShowAddress();
+    void EnterField(int index, TCaret caret);
     void FieldEdited(int index);
     void FieldLeft(int index);
+    // Moves between the fields; true when the key was used up.
+    bool FieldKey(int index, const QKeyEvent& key);
     void FocusChanged(QWidget* old, QWidget* now);
 
     std::array<uint8_t, 4> m_fields{};
     std::array<QLineEdit*, 4> m_edits{};
     std::array<bool, 4> m_edited{};
+    // The field that a full field moved on to, until the next key (-1: none).
+    int m_movedOnFull = -1;
     bool m_creatingWindow = false;
     bool m_settingAddress = false;
 };

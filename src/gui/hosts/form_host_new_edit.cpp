@@ -1,7 +1,7 @@
 #include "gui/hosts/form_host_new_edit.h"
 
 #include "core/common/ipv4.h"
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 #include "gui/controls/ph_ip_address.h"
 
 #include <QGridLayout>
@@ -17,8 +17,9 @@ TFormHostNewEdit* g_current = nullptr;
 
 } // namespace
 
-TFormHostNewEdit::TFormHostNewEdit(std::function<bool(const QString&)> hostExists, QWidget* parent)
-    : QDialog(parent), m_hostExists(std::move(hostExists)) {
+TFormHostNewEdit::TFormHostNewEdit(TDialogServices& services,
+                                   std::function<bool(const QString&)> hostExists, QWidget* parent)
+    : QDialog(parent), m_services(services), m_hostExists(std::move(hostExists)) {
     g_current = this;
     setWindowTitle(QStringLiteral("New/Edit Address"));
     setObjectName(QStringLiteral("TFormHostNewEdit"));
@@ -117,13 +118,13 @@ void TFormHostNewEdit::showEvent(QShowEvent* event) {
 bool TFormHostNewEdit::CheckAddress() {
     const QString entered = FieldsText();
     if (entered != GetAddressText() && m_hostExists && m_hostExists(entered)) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("IP Address have used."));
+        m_services.MessageBox(this, QStringLiteral("IP Address have used."),
+                              QStringLiteral("Invalid Paramater"));
         return false;
     }
     if (entered == QLatin1String("0.0.0.0")) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Invalid Paramater"),
-                       QStringLiteral("Invalid IP Address."));
+        m_services.MessageBox(this, QStringLiteral("Invalid IP Address."),
+                              QStringLiteral("Invalid Paramater"));
         return false;
     }
     return true;

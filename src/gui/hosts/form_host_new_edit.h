@@ -11,14 +11,16 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TDialogServices;
 class TphIPAddress;
 
 class TFormHostNewEdit : public QDialog {
     Q_OBJECT
 public:
-    // `hostExists` tells whether the hosts view has a row with that address.
-    explicit TFormHostNewEdit(std::function<bool(const QString&)> hostExists,
-                              QWidget* parent = nullptr);
+    // `hostExists` tells whether the hosts view has a row with that address; the refusals
+    // are shown through `services`.
+    TFormHostNewEdit(TDialogServices& services, std::function<bool(const QString&)> hostExists,
+                     QWidget* parent = nullptr);
     ~TFormHostNewEdit() override;
 
     // A dotted address (core/common/ipv4.h); any other text is kept as 0.0.0.0.
@@ -53,6 +55,7 @@ private:
     std::array<uint8_t, 4> Fields() const;
     void StoreFields();
 
+    TDialogServices& m_services;
     std::function<bool(const QString&)> m_hostExists;
     std::array<uint8_t, 4> m_octets{};
     QString m_macText;

@@ -6,12 +6,10 @@
 #include "core/hosts/host_file.h"
 #include "core/hosts/row_poll.h"
 #include "core/snmp/orv_manager.h"
-#include "gui/app/form_wait.h"
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
 #include "gui/hosts/host_view_model.h"
-#include "gui/hosts/hosts_dialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,6 +34,9 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+const QString kHostFileFilter = QStringLiteral("Hosts File (*.hst)");
+const QString kHostFileSuffix = QStringLiteral("hst");
+
 QAction* MakeAction(QObject* parent, const char* name, const QString& caption,
                     const QString& hint) {
     auto* action = new QAction(caption, parent);
@@ -48,19 +49,18 @@ QAction* MakeAction(QObject* parent, const char* name, const QString& caption,
 } // namespace
 
 TFormList::TFormList(int timeout, int discoveryTimeout, int refreshInterval,
-                     TOrvManager* orvManager, QWidget* parent)
+                     TOrvManager* orvManager, TDialogServices& services, QWidget* parent)
     : QMainWindow(parent), FTimeout(timeout), FDiscoveryTimeout(discoveryTimeout),
       FRefreshInterval(refreshInterval), m_hosts(new THostList(timeout, refreshInterval, this)),
-      m_viewModel(new THostViewModel(this)), FOrvManager(orvManager) {
+      m_viewModel(new THostViewModel(this)), FOrvManager(orvManager), m_services(services) {
     setWindowTitle(QStringLiteral("Hosts View"));
     setObjectName(QStringLiteral("TFormList"));
     setMinimumSize(300, 200);
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_hosts->OnInconsistent = [this] {
-        ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                       QStringLiteral("Asynchronous UI Error"));
-        TerminateApplication();
+        m_services.ErrorBox(this, QStringLiteral("Asynchronous UI Error"), QStringLiteral("Error"));
+        m_services.Terminate();
     };
 
     m_viewModel->setSourceModel(&m_hosts->Model());
@@ -309,7 +309,7 @@ void TFormList::UpdateActions() {
 }
 
 void TFormList::ShowError(const QString& text) {
-    ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), text);
+    m_services.ErrorBox(this, text, QStringLiteral("Error"));
 }
 
 // ---- rows and polls
@@ -327,17 +327,12 @@ void TFormList::CloseAllConnections() {
         return;
     TWaitCursor cursor;
     ShowStatus(QStringLiteral("Closing Connection.. "));
-    TFormWait* wait = FormWait();
-    if (wait)
-        wait->show();
-    m_hosts->CloseAllConnections([this, wait](const QString& host) {
-        if (wait)
-            wait->SetWaitHost(host);
+    TWaitScope wait(m_services);
+    m_hosts->CloseAllConnections([this](const QString& host) {
+        m_services.SetWaitHost(host);
         // Lets the wait window paint; Closing keeps discovery from adding rows meanwhile.
         QCoreApplication::processEvents();
     });
-    if (wait)
-        wait->hide();
 }
 
 void TFormList::ApplySettings(int timeout, int discoveryTimeout, int refreshInterval) {
@@ -492,8 +487,8 @@ void TFormList::ResetSelected(bool loadDefault) {
         loadDefault ? QStringLiteral("Load default settings and restart? Restarting process "
                                      "requires 30 to 60 seconds to complete.")
                     : QStringLiteral("Restart the selected device ?");
-    if (ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Warning"), question,
-                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+    if (m_services.MessageBox(this, question, QStringLiteral("Warning"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
     for (THostRow* row : rows) {
         // A box shown for an earlier row lets events run; the row may be gone by now.
@@ -519,8 +514,9 @@ void TFormList::acLoadDefaultExecute() {
 void TFormList::acHostNewExecute() {
     if (TFormHostNewEdit::Current())
         return;
-    TFormHostNewEdit dialog([this](const QString& address) { return HostExists(address); }, this);
-    if (ExecHostDialog(dialog) != QDialog::Accepted)
+    TFormHostNewEdit dialog(
+        m_services, [this](const QString& address) { return HostExists(address); }, this);
+    if (m_services.ExecDialog(dialog) != QDialog::Accepted)
         return;
     AddHost(dialog.GetAddressText());
     ShowAgentCount();
@@ -533,11 +529,12 @@ void TFormList::acHostEditExecute() {
     if (rows.isEmpty())
         return;
     THostRow* row = rows.first();
-    TFormHostNewEdit dialog([this](const QString& address) { return HostExists(address); }, this);
+    TFormHostNewEdit dialog(
+        m_services, [this](const QString& address) { return HostExists(address); }, this);
     dialog.SetAddressText(row->Device.Address);
     dialog.ProductText = ProductTypeName(row->Device.ProductType);
     dialog.SetMacText(row->Device.MacAddress);
-    if (ExecHostDialog(dialog) != QDialog::Accepted)
+    if (m_services.ExecDialog(dialog) != QDialog::Accepted)
         return;
     if (m_hosts->Model().IndexOf(row) < 0)
         return;
@@ -556,7 +553,8 @@ void TFormList::acHostRemoveExecute() {
 // ---- host table file
 
 void TFormList::acHostExportExecute() {
-    const QString path = AskHostFile(this, QStringLiteral("Select Hosts File to Export"), true);
+    const QString path = m_services.SaveFileName(
+        this, QStringLiteral("Select Hosts File to Export"), kHostFileFilter, kHostFileSuffix);
     if (path.isEmpty())
         return;
     QStringList lines;
@@ -571,7 +569,8 @@ void TFormList::acHostExportExecute() {
 }
 
 void TFormList::acHostImportExecute() {
-    const QString path = AskHostFile(this, QStringLiteral("Select Hosts File to Import"), false);
+    const QString path = m_services.OpenFileName(
+        this, QStringLiteral("Select Hosts File to Import"), kHostFileFilter, kHostFileSuffix);
     if (path.isEmpty())
         return;
     CloseAllConnections();

@@ -20,6 +20,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class TDeviceListView;
+class TDialogServices;
 class THostViewModel;
 class TOrvManager;
 
@@ -27,9 +28,10 @@ class TFormList : public QMainWindow, public TFrameChild {
     Q_OBJECT
 public:
     // Times in ms as the frame window holds them; `orvManager` is borrowed (may be null in
-    // tests without discovery); `startActions` fill the "&Start" entries of the menus.
+    // tests without discovery); the boxes, dialogs and the wait window go through `services`
+    // (the frame window's).
     TFormList(int timeout, int discoveryTimeout, int refreshInterval, TOrvManager* orvManager,
-              QWidget* parent = nullptr);
+              TDialogServices& services, QWidget* parent = nullptr);
     ~TFormList() override;
 
     QList<QMenu*> MergedMenus() const override;
@@ -114,6 +116,7 @@ private:
     THostList* m_hosts;
     THostViewModel* m_viewModel;
     TOrvManager* FOrvManager;
+    TDialogServices& m_services;
     int FViewStyle = 3;
     TDeviceListView* lvDevices;
     QStatusBar* sbStatus;

@@ -3,8 +3,7 @@
 #include "core/common/error.h"
 #include "core/traps/trap_log.h"
 #include "core/traps/trap_log_model.h"
-#include "gui/app/file_dialogs.h"
-#include "gui/app/message_box.h"
+#include "gui/app/dialog_services.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -36,7 +35,8 @@ private:
 
 } // namespace
 
-TFormTrapInfo::TFormTrapInfo(TTrapLog& log, QWidget* parent) : QMainWindow(parent) {
+TFormTrapInfo::TFormTrapInfo(TTrapLog& log, TDialogServices& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services) {
     setWindowTitle(QStringLiteral("Trap View"));
     setObjectName(QStringLiteral("FormTrapInfo"));
 
@@ -66,7 +66,9 @@ TFormTrapInfo::TFormTrapInfo(TTrapLog& log, QWidget* parent) : QMainWindow(paren
     connect(m_model, &QAbstractItemModel::modelReset, this, &TFormTrapInfo::SizeColumns);
     // A new trap only ever widens a column to fit its own texts: no pass over the whole log.
     connect(icons, &QAbstractItemModel::rowsInserted, this,
-            [this, icons](const QModelIndex&, int first, int last) { WidenColumns(icons, first, last); });
+            [this, icons](const QModelIndex&, int first, int last) {
+                WidenColumns(icons, first, last);
+            });
 
     acOpenTrap = new QAction(QStringLiteral("&Open"), this);
     acOpenTrap->setObjectName(QStringLiteral("acOpenTrap"));
@@ -114,7 +116,8 @@ void TFormTrapInfo::WidenColumns(const QAbstractItemModel* model, int first, int
             const QModelIndex index = model->index(row, column);
             int needed = metrics.horizontalAdvance(index.data().toString()) + margin;
             if (column == 0)
-                needed += lvTrapInfo->iconSize().width() > 0 ? lvTrapInfo->iconSize().width() + 4 : 20;
+                needed +=
+                    lvTrapInfo->iconSize().width() > 0 ? lvTrapInfo->iconSize().width() + 4 : 20;
             width = std::max(width, needed);
         }
         if (width > header->sectionSize(column))
@@ -136,7 +139,7 @@ QStringList TFormTrapInfo::RowLines() const {
 }
 
 void TFormTrapInfo::acOpenTrapExecute() {
-    const QString fileName = AskOpenFileName(this, kLogFilter, kLogSuffix);
+    const QString fileName = m_services.OpenFileName(this, {}, kLogFilter, kLogSuffix);
     if (fileName.isEmpty())
         return;
     try {
@@ -145,18 +148,18 @@ void TFormTrapInfo::acOpenTrapExecute() {
         ShowTrapLines(lines);
     } catch (const EError& error) {
         // Shown, and the program goes on: nothing is lost by a file that cannot be read.
-        ShowErrorBox(this, QStringLiteral("Error"), error.Message());
+        m_services.ErrorBox(this, error.Message(), QStringLiteral("Error"));
     }
 }
 
 void TFormTrapInfo::acSaveTrapExecute() {
-    const QString fileName = AskSaveFileName(this, kLogFilter, kLogSuffix);
+    const QString fileName = m_services.SaveFileName(this, {}, kLogFilter, kLogSuffix);
     if (fileName.isEmpty())
         return;
     try {
         TTrapLog::WriteLines(fileName, RowLines());
         setWindowTitle(QFileInfo(fileName).absoluteFilePath());
     } catch (const EError& error) {
-        ShowErrorBox(this, QStringLiteral("Error"), error.Message());
+        m_services.ErrorBox(this, error.Message(), QStringLiteral("Error"));
     }
 }

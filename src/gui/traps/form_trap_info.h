@@ -10,13 +10,14 @@ class QAbstractItemModel;
 class QAction;
 class QMenu;
 class QTableView;
+class TDialogServices;
 class TTrapLog;
 class TTrapLogModel;
 
 class TFormTrapInfo : public QMainWindow, public TFrameChild {
     Q_OBJECT
 public:
-    explicit TFormTrapInfo(TTrapLog& log, QWidget* parent = nullptr);
+    TFormTrapInfo(TTrapLog& log, TDialogServices& services, QWidget* parent = nullptr);
     ~TFormTrapInfo() override;
 
     QList<QMenu*> MergedMenus() const override;
@@ -42,6 +43,7 @@ private:
     void SizeColumns();
     void WidenColumns(const QAbstractItemModel* model, int first, int last);
 
+    TDialogServices& m_services;
     TTrapLogModel* m_model;
     QMenu* m_fileMenu;
 };

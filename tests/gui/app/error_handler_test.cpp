@@ -1,5 +1,5 @@
 #include "gui/app/application.h"
-#include "gui/app/message_box.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,16 +21,17 @@ protected:
 
 class ErrorHandlerTest : public ::testing::Test {
 protected:
+    // The handler shows its box through the services the application object holds (the
+    // frame window's while it exists).
     void SetUp() override {
-        m_previous = SetMessageBoxHook([this](QWidget*, QMessageBox::Icon, const QString&,
-                                              const QString& text, QMessageBox::StandardButtons) {
-            m_texts << text;
-            return QMessageBox::Ok;
-        });
+        m_previous = App().DialogServices();
+        App().SetDialogServices(&m_services);
     }
-    void TearDown() override { SetMessageBoxHook(m_previous); }
-    QStringList m_texts;
-    TMessageBoxHook m_previous;
+    void TearDown() override { App().SetDialogServices(m_previous); }
+    static TApplication& App() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+    QStringList Texts() const { return m_services.BoxTexts(); }
+    TScriptedDialogServices m_services;
+    TDialogServices* m_previous = nullptr;
 };
 
 // Delivers one event to `thrower` from the event loop and returns the loop's exit code
@@ -53,15 +54,16 @@ TEST_F(ErrorHandlerTest, MaskedEditInputErrorIsShownAndTheProgramGoesOn) {
     // The loop would end with 1 if the error ended the program; it ends with 7 instead.
     QTimer::singleShot(50, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 7);
-    EXPECT_EQ(m_texts, QStringList{QStringLiteral("Invalid input value")});
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Invalid input value")});
 }
 
 TEST_F(ErrorHandlerTest, AnyOtherErrorIsShownAndEndsTheProgram) {
     TThrower thrower;
     thrower.Throw = [] { throw EError(QStringLiteral("List index out of bounds (4)")); };
     EXPECT_EQ(RunUntilEnd(thrower), 1);
-    ASSERT_EQ(m_texts.size(), 1);
-    EXPECT_EQ(m_texts[0], QStringLiteral("UnSupport Error Occur : List index out of bounds (4) "
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_EQ(m_services.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Texts()[0], QStringLiteral("UnSupport Error Occur : List index out of bounds (4) "
                                          "\r\nApplication will close now, Please contact us to "
                                          "solve this problem ! "));
 }
@@ -70,6 +72,6 @@ TEST_F(ErrorHandlerTest, ForeignExceptionsAreCaughtToo) {
     TThrower thrower;
     thrower.Throw = [] { throw std::runtime_error("boom"); };
     EXPECT_EQ(RunUntilEnd(thrower), 1);
-    ASSERT_EQ(m_texts.size(), 1);
-    EXPECT_TRUE(m_texts[0].startsWith(QStringLiteral("UnSupport Error Occur : boom \r\n")));
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("UnSupport Error Occur : boom \r\n")));
 }

@@ -3,7 +3,6 @@
 #include "frame_test_support.h"
 #include "gui/app/form_preferences.h"
 #include "gui/app/frame_child.h"
-#include "gui/app/message_box.h"
 #include "gui/traps/form_trap_info.h"
 #include "support/free_port.h"
 
@@ -101,18 +100,10 @@ QStringList MenuTitles(QMenuBar* bar) {
 
 class FormMainTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_previousHook =
-            SetMessageBoxHook([this](QWidget*, QMessageBox::Icon, const QString& caption,
-                                     const QString& text, QMessageBox::StandardButtons) {
-                m_boxes << caption + QStringLiteral(": ") + text;
-                return QMessageBox::Ok;
-            });
-    }
-    void TearDown() override {
-        TFormMain::SetHostsViewFactory({});
-        SetMessageBoxHook(m_previousHook);
-    }
+    void TearDown() override { TFormMain::SetHostsViewFactory({}); }
+    TScriptedDialogServices& Services() { return *m_fixture.Services; }
+    // "caption: text" of every box shown so far.
+    QStringList Boxes() { return Services().BoxLines(); }
     TRecordingChild* AddChild(TFormMain& frame, const QString& name, bool withMenu = false) {
         auto* child = new TRecordingChild(name, m_log, withMenu);
         frame.AddChild(child);
@@ -121,8 +112,6 @@ protected:
 
     TFrameFixture m_fixture;
     QStringList m_log;
-    QStringList m_boxes;
-    TMessageBoxHook m_previousHook;
 };
 
 } // namespace
@@ -227,15 +216,16 @@ TEST_F(FormMainTest, PreferencesOkStoresWritesAndReachesChildrenInOrder) {
     AddChild(*frame, QStringLiteral("monitor1"));
     AddChild(*frame, QStringLiteral("monitor2"));
     bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TFormPreferences*>(QApplication::activeModalWidget());
+    Services().DialogScripts.push_back([&](QDialog& shown) -> int {
+        auto* dialog = qobject_cast<TFormPreferences*>(&shown);
         if (!dialog)
-            return;
+            return QDialog::Rejected;
         dialogSeen = true;
         dialog->medtTimeOut->setText(QStringLiteral("7"));
         dialog->medtDiscoveryTimeout->setText(QStringLiteral("2"));
         dialog->medtRefreshInterval->setText(QStringLiteral("45"));
         dialog->bbtnOK->click();
+        return dialog->result();
     });
     frame->acPreferences->trigger();
     ASSERT_TRUE(dialogSeen);
@@ -254,13 +244,15 @@ TEST_F(FormMainTest, PreferencesOkStoresWritesAndReachesChildrenInOrder) {
 TEST_F(FormMainTest, PreferencesCancelChangesNothing) {
     auto frame = m_fixture.Make();
     AddChild(*frame, QStringLiteral("hosts"));
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<TFormPreferences*>(QApplication::activeModalWidget())) {
+    Services().DialogScripts.push_back([](QDialog& shown) -> int {
+        if (auto* dialog = qobject_cast<TFormPreferences*>(&shown)) {
             dialog->medtTimeOut->setText(QStringLiteral("9"));
             dialog->bbtnCancel->click();
         }
+        return shown.result();
     });
     frame->acPreferences->trigger();
+    EXPECT_EQ(Services().Dialogs, QStringList{QStringLiteral("TFormPreferences")});
     EXPECT_TRUE(m_log.isEmpty());
     EXPECT_EQ(frame->Timeout(), 3000);
 }
@@ -382,8 +374,8 @@ TEST_F(FormMainTest, TrapPortInUseIsReportedAndTheStartGoesOn) {
         settings.setValue(QStringLiteral("Network/Trap Port"), QString::number(holder.LocalPort()));
     }
     auto frame = m_fixture.Make(true);
-    ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_TRUE(m_boxes[0].startsWith(QStringLiteral("Error!: Port "))) << m_boxes[0].toStdString();
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith(QStringLiteral("Error!: Port "))) << Boxes()[0].toStdString();
     EXPECT_EQ(frame->OrvManager().State(), 0);
 }
 
@@ -405,7 +397,7 @@ TEST_F(FormMainTest, NetworkPreferencesReachTheDiscoveryAndTrapManager) {
     EXPECT_EQ(frame->OrvManager().WriteCommunity, QByteArray("rw"));
     EXPECT_EQ(frame->OrvManager().LocalPort(), changed.Network.TrapPort);
     EXPECT_EQ(SnmpOptions().DiscoveryTarget, QStringLiteral("127.0.2.0/30"));
-    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('\n').toStdString();
+    EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('\n').toStdString();
     QSettings written(m_fixture.SettingsPath(), QSettings::IniFormat);
     EXPECT_EQ(written.value(QStringLiteral("Network/Trap Port")).toString(),
               QString::number(changed.Network.TrapPort));
@@ -472,4 +464,102 @@ TEST_F(FormMainTest, StatusBarShowsTheHintOfTheActionUnderTheMouse) {
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(frame.get(), &leave);
     EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
+}
+
+// "Tile Horizontally" stacks the children one above the other across the whole width,
+// "Tile Vertically" puts them side by side across the whole height, in creation order; a
+// minimised child stays minimised and the others share the space above it.
+TEST_F(FormMainTest, TileHorizontallyStacksAndTileVerticallyPutsSideBySide) {
+    auto frame = m_fixture.Make();
+    frame->showNormal();
+    frame->resize(900, 700);
+    for (const char* name : {"c1", "c2", "c3"})
+        AddChild(*frame, QString::fromLatin1(name));
+    QCoreApplication::processEvents();
+    const QList<QMdiSubWindow*> subs = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    subs[1]->showMaximized(); // tiling restores it
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    ASSERT_GT(area.height(), 300);
+
+    frame->acWindowTileHorizontal->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect g = subs[i]->geometry();
+        EXPECT_FALSE(subs[i]->isMaximized());
+        EXPECT_EQ(g.left(), area.left());
+        EXPECT_EQ(g.width(), area.width());
+        EXPECT_EQ(g.top(), area.top() + area.height() * i / 3);
+        EXPECT_EQ(g.bottom() + 1, area.top() + area.height() * (i + 1) / 3);
+    }
+
+    frame->acWindowTileVertical->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect g = subs[i]->geometry();
+        EXPECT_EQ(g.top(), area.top());
+        EXPECT_EQ(g.height(), area.height());
+        EXPECT_EQ(g.left(), area.left() + area.width() * i / 3);
+        EXPECT_EQ(g.right() + 1, area.left() + area.width() * (i + 1) / 3);
+    }
+
+    subs[1]->showMinimized();
+    QCoreApplication::processEvents();
+    const QRect icon = subs[1]->geometry();
+    const QRect above(area.left(), area.top(), area.width(), area.height() - icon.height());
+    struct TCase {
+        QAction* Action;
+        bool Stacked;
+    };
+    for (const TCase& c :
+         {TCase{frame->acWindowTileHorizontal, true}, TCase{frame->acWindowTileVertical, false}}) {
+        SCOPED_TRACE(c.Stacked ? "horizontally" : "vertically");
+        c.Action->trigger();
+        EXPECT_TRUE(subs[1]->isMinimized());
+        EXPECT_EQ(subs[1]->geometry(), icon);
+        const QRect first = subs[0]->geometry();
+        const QRect third = subs[2]->geometry();
+        if (c.Stacked) {
+            EXPECT_EQ(first, QRect(above.left(), above.top(), above.width(), above.height() / 2));
+            EXPECT_EQ(third.top(), above.top() + above.height() / 2);
+            EXPECT_EQ(third.bottom(), above.bottom());
+            EXPECT_EQ(third.width(), above.width());
+        } else {
+            EXPECT_EQ(first, QRect(above.left(), above.top(), above.width() / 2, above.height()));
+            EXPECT_EQ(third.left(), above.left() + above.width() / 2);
+            EXPECT_EQ(third.right(), above.right());
+            EXPECT_EQ(third.height(), above.height());
+        }
+    }
+}
+
+// The About box is one box for the whole run, shown modally through the dialog services.
+TEST_F(FormMainTest, AboutShowsTheOneAboutBox) {
+    auto frame = m_fixture.Make();
+    QList<QDialog*> shown;
+    const auto record = [&](QDialog& dialog) {
+        shown << &dialog;
+        return static_cast<int>(QDialog::Accepted);
+    };
+    Services().DialogScripts = {record, record};
+    frame->acAbout->trigger();
+    frame->acAbout->trigger();
+    EXPECT_EQ(Services().Dialogs, (QStringList{"TAboutBox", "TAboutBox"}));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(shown[0]->windowTitle(), QStringLiteral("About Vantorel Manger System"));
+}
+
+// The windows the frame opens ask their questions through the frame's dialog services.
+TEST_F(FormMainTest, WindowsOfTheFrameUseItsDialogServices) {
+    auto frame = m_fixture.Make();
+    EXPECT_EQ(&frame->Services(), m_fixture.Services.get());
+    frame->acTrapView->trigger();
+    auto* view = qobject_cast<TFormTrapInfo*>(frame->TrapView());
+    ASSERT_NE(view, nullptr);
+    view->acSaveTrap->trigger(); // no answer queued: cancelled
+    ASSERT_EQ(Services().FileQuestions.size(), 1u);
+    EXPECT_TRUE(Services().FileQuestions[0].Save);
+    frame->acPreferences->trigger(); // no script queued: rejected
+    EXPECT_EQ(Services().Dialogs, QStringList{QStringLiteral("TFormPreferences")});
+    EXPECT_TRUE(Boxes().isEmpty());
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A frame window on private settings and a private trap log, without the trap port.
+// A frame window on private settings and a private trap log, without the trap port, whose
+// boxes and dialogs go to a scripted stand-in.
 
 #include "gui/app/form_main.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 
 struct TFrameFixture {
     QTemporaryDir Dir;
+    std::shared_ptr<TScriptedDialogServices> Services = std::make_shared<TScriptedDialogServices>();
     QString SettingsPath() const { return Dir.filePath(QStringLiteral("settings.conf")); }
     QString TrapLogPath() const { return Dir.filePath(QStringLiteral("traplog.txt")); }
     std::unique_ptr<TFormMain> Make(bool openTrapPort = false) {
@@ -16,6 +19,7 @@ struct TFrameFixture {
         options.Settings = std::make_shared<QSettings>(SettingsPath(), QSettings::IniFormat);
         options.TrapLogPath = TrapLogPath();
         options.OpenTrapPort = openTrapPort;
+        options.Services = Services;
         return std::make_unique<TFormMain>(options);
     }
 };

@@ -4,7 +4,6 @@
 #include "core/common/posted_events.h"
 #include "core/traps/trap_log.h"
 #include "frame_test_support.h"
-#include "gui/app/message_box.h"
 #include "gui/traps/form_trap_info.h"
 #include "support/devsim_process.h"
 #include "support/free_port.h"
@@ -44,25 +43,15 @@ template <typename Pred> bool WaitFor(Pred done, int timeoutMs) {
 
 class FrameWireTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_previous = SetMessageBoxHook([this](QWidget*, QMessageBox::Icon, const QString& caption,
-                                              const QString& text, QMessageBox::StandardButtons) {
-            m_boxes << caption + QStringLiteral(": ") + text;
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override {
-        TFormMain::SetHostsViewFactory({});
-        SetMessageBoxHook(m_previous);
-    }
+    void TearDown() override { TFormMain::SetHostsViewFactory({}); }
+    // "caption: text" of every box the frames showed so far.
+    QStringList Boxes() const { return m_fixture.Services->BoxLines(); }
     void SetNetwork(const QString& key, const QString& value) {
         QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Network/") + key, value);
     }
 
     TFrameFixture m_fixture;
-    QStringList m_boxes;
-    TMessageBoxHook m_previous;
 };
 
 bool SendTrap(quint16 port, const QStringList& trapArgs) {
@@ -84,7 +73,7 @@ TEST_F(FrameWireTest, TrapsFromSnmptrapBecomeTrapLines) {
     const quint16 port = TestSupport::FreeUdpPort();
     SetNetwork(QStringLiteral("Trap Port"), QString::number(port));
     auto frame = m_fixture.Make(true);
-    ASSERT_TRUE(m_boxes.isEmpty()) << m_boxes.join('\n').toStdString();
+    ASSERT_TRUE(Boxes().isEmpty()) << Boxes().join('\n').toStdString();
     ASSERT_NE(frame->OrvManager().State(), 0);
     frame->acTrapView->trigger();
     auto* view = qobject_cast<TFormTrapInfo*>(frame->TrapView());
@@ -144,6 +133,6 @@ TEST_F(FrameWireTest, DiscoveryAnswersOfTheSimulatorReachTheHostsView) {
         for (const TestSupport::DevsimDevice& device : sim.Devices())
             EXPECT_EQ(types.value(device.Address), device.ProductType)
                 << c.Target << " " << device.Address.toStdString();
-        EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('\n').toStdString();
+        EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('\n').toStdString();
     }
 }

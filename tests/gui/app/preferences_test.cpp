@@ -1,5 +1,5 @@
 #include "gui/app/form_preferences.h"
-#include "gui/app/message_box.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +24,8 @@ TMainSettings Sample() {
 } // namespace
 
 TEST(PreferencesTest, FieldsShowWholeSeconds) {
-    TFormPreferences dialog(Sample());
+    TScriptedDialogServices services;
+    TFormPreferences dialog(Sample(), services);
     EXPECT_EQ(dialog.medtTimeOut->text(), QStringLiteral("4"));
     EXPECT_EQ(dialog.medtDiscoveryTimeout->text(), QStringLiteral("2"));
     EXPECT_EQ(dialog.medtRefreshInterval->text(), QStringLiteral("5"));
@@ -49,7 +50,8 @@ TEST(PreferencesTest, LeavingAFieldClampsOrGivesTheDefault) {
         {"medtRefreshInterval", "999", "999"},
     };
     for (const TCase& c : cases) {
-        TFormPreferences dialog(Sample());
+        TScriptedDialogServices services;
+        TFormPreferences dialog(Sample(), services);
         auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(c.Field));
         ASSERT_NE(edit, nullptr) << c.Field;
         edit->clear();
@@ -62,7 +64,8 @@ TEST(PreferencesTest, LeavingAFieldClampsOrGivesTheDefault) {
 TEST(PreferencesTest, EmptiedFieldAndEnterStoresTheDefault) {
     TMainSettings settings = Sample();
     settings.RefreshInterval = 7000;
-    TFormPreferences dialog(settings);
+    TScriptedDialogServices services;
+    TFormPreferences dialog(settings, services);
     dialog.show();
     dialog.medtRefreshInterval->setFocus();
     dialog.medtRefreshInterval->clear();
@@ -74,7 +77,8 @@ TEST(PreferencesTest, EmptiedFieldAndEnterStoresTheDefault) {
 }
 
 TEST(PreferencesTest, OkClampsEveryFieldAndTakesTheNetworkGroup) {
-    TFormPreferences dialog(Sample());
+    TScriptedDialogServices services;
+    TFormPreferences dialog(Sample(), services);
     dialog.medtTimeOut->setText(QStringLiteral("99"));
     dialog.medtDiscoveryTimeout->setText(QStringLiteral("0"));
     dialog.medtAgentPort->setText(QStringLiteral("16100"));
@@ -95,22 +99,17 @@ TEST(PreferencesTest, OkClampsEveryFieldAndTakesTheNetworkGroup) {
 }
 
 TEST(PreferencesTest, InvalidDiscoveryTargetKeepsTheDialogOpen) {
-    QStringList captions;
-    auto previous = SetMessageBoxHook([&](QWidget*, QMessageBox::Icon, const QString& caption,
-                                          const QString&, QMessageBox::StandardButtons) {
-        captions << caption;
-        return QMessageBox::Ok;
-    });
-    TFormPreferences dialog(Sample());
+    TScriptedDialogServices services;
+    TFormPreferences dialog(Sample(), services);
     dialog.show();
     dialog.edtDiscoveryTarget->setText(QStringLiteral("10.0.0/24"));
     dialog.bbtnOK->click();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(captions, QStringList{QStringLiteral("Invalid Paramater")});
+    ASSERT_EQ(services.Boxes.size(), 1u);
+    EXPECT_EQ(services.Boxes[0].Caption, QStringLiteral("Invalid Paramater"));
     EXPECT_EQ(dialog.Settings().Network.DiscoveryTarget, QStringLiteral("255.255.255.255"));
     dialog.bbtnCancel->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    SetMessageBoxHook(previous);
 }
 
 TEST(PreferencesTest, AcceptsExactlyTheTargetsDiscoveryAccepts) {
@@ -124,17 +123,14 @@ TEST(PreferencesTest, AcceptsExactlyTheTargetsDiscoveryAccepts) {
         {"127.0.0.1", true},   {"127.255.255.255", true},
     };
     for (const Case& c : cases) {
-        QStringList texts;
-        auto previous = SetMessageBoxHook([&](QWidget*, QMessageBox::Icon, const QString& caption,
-                                              const QString& text, QMessageBox::StandardButtons) {
-            texts << caption + QLatin1Char('|') + text;
-            return QMessageBox::Ok;
-        });
-        TFormPreferences dialog(Sample());
+        TScriptedDialogServices services;
+        TFormPreferences dialog(Sample(), services);
         dialog.show();
         dialog.edtDiscoveryTarget->setText(QString::fromLatin1(c.target));
         dialog.bbtnOK->click();
-        SetMessageBoxHook(previous);
+        QStringList texts;
+        for (const auto& box : services.Boxes)
+            texts << box.Caption + QLatin1Char('|') + box.Text;
         if (c.accepted) {
             EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.target;
             EXPECT_TRUE(texts.isEmpty()) << c.target;
@@ -152,17 +148,13 @@ TEST(PreferencesTest, AcceptsExactlyTheTargetsDiscoveryAccepts) {
 }
 
 TEST(PreferencesTest, ARangeTooWideSaysSo) {
-    QString shown;
-    auto previous = SetMessageBoxHook([&](QWidget*, QMessageBox::Icon, const QString&,
-                                          const QString& text, QMessageBox::StandardButtons) {
-        shown = text;
-        return QMessageBox::Ok;
-    });
-    TFormPreferences dialog(Sample());
+    TScriptedDialogServices services;
+    TFormPreferences dialog(Sample(), services);
     dialog.show();
     dialog.edtDiscoveryTarget->setText(QStringLiteral("10.0.0.0/8"));
     dialog.bbtnOK->click();
-    SetMessageBoxHook(previous);
+    ASSERT_EQ(services.Boxes.size(), 1u);
+    const QString shown = services.Boxes[0].Text;
     EXPECT_TRUE(shown.contains(QStringLiteral("too large (at most /16)"))) << shown.toStdString();
     dialog.bbtnCancel->click();
 }

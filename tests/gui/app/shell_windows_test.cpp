@@ -1,9 +1,12 @@
 #include "gui/app/about_box.h"
 #include "gui/app/form_wait.h"
+#include "gui/app/qt_dialog_services.h"
 #include "gui/app/startup_checks.h"
 #include "gui/app/version_info.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(FormWaitTest, CaptionAnimationAndHost) {
@@ -27,24 +30,59 @@ TEST(FormWaitTest, CaptionAnimationAndHost) {
     EXPECT_TRUE(messageFound);
 }
 
-TEST(FormWaitTest, GlobalAccessor) {
-    EXPECT_EQ(FormWait(), nullptr);
-    TFormWait wait;
-    SetFormWait(&wait);
-    EXPECT_EQ(FormWait(), &wait);
-    SetFormWait(nullptr);
+// The station's dialog services own the one wait window and show it through the scope.
+TEST(FormWaitTest, TheServicesShowAndHideTheirWaitWindow) {
+    TQtDialogServices services;
+    TFormWait& wait = services.WaitWindow();
+    EXPECT_EQ(&services.WaitWindow(), &wait);
+    EXPECT_FALSE(wait.isVisible());
+    {
+        TWaitScope scope(services);
+        EXPECT_TRUE(wait.isVisible());
+        EXPECT_TRUE(wait.Animating());
+        services.SetWaitHost(QStringLiteral("127.0.1.7"));
+        EXPECT_EQ(wait.WaitHost(), QStringLiteral("127.0.1.7"));
+    }
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_FALSE(wait.Animating());
 }
 
 TEST(AboutBoxTest, Texts) {
     TAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Vantorel Manger System"));
     EXPECT_EQ(box.lbKmvProduct->text(), QStringLiteral("Vantorel Manger System"));
-    EXPECT_EQ(box.lbVersion->text(), QStringLiteral("Version: " VANTOREL_VERSION));
+    // Four numbers: the release's three and the build number.
+    const QString version = box.lbVersion->text();
+    EXPECT_EQ(version, QStringLiteral("Version: ") + ProgramVersionText());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Version: \\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(version)
+                    .hasMatch())
+        << version.toStdString();
+    EXPECT_TRUE(version.startsWith(QStringLiteral("Version: " VANTOREL_VERSION ".")))
+        << version.toStdString();
     EXPECT_EQ(box.lbWindows->text(), OSVersionText());
     EXPECT_TRUE(box.lbIE->text().startsWith(QStringLiteral("Qt 6.")));
     EXPECT_FALSE(box.lbKmvCopyright->text().isEmpty());
     EXPECT_TRUE(OSVersionText().startsWith(QStringLiteral("Linux ")))
         << OSVersionText().toStdString();
+}
+
+TEST(AboutBoxTest, VersionTextIsMajorMinorPatchBuild) {
+    struct TCase {
+        TProgramVersion Version;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {{1, 0, 0, 0}, "1.0.0.0"},
+        {{1, 2, 3, 456}, "1.2.3.456"},
+        {{10, 0, 12, 70000}, "10.0.12.70000"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(VersionText(c.Version), QString::fromLatin1(c.Text)) << c.Text;
+    const TProgramVersion own = ProgramVersion();
+    EXPECT_EQ(QStringLiteral("%1.%2.%3").arg(own.Major).arg(own.Minor).arg(own.Patch),
+              QStringLiteral(VANTOREL_VERSION));
+    EXPECT_GE(own.Build, 0);
 }
 
 TEST(StartupChecksTest, EngineFailureTexts) {
@@ -67,5 +105,7 @@ TEST(StartupChecksTest, EngineFailureTexts) {
 }
 
 TEST(StartupChecksTest, EngineCanBeCreatedHere) {
-    EXPECT_TRUE(CheckSnmpComponent());
+    TScriptedDialogServices services;
+    EXPECT_TRUE(CheckSnmpComponent(services));
+    EXPECT_TRUE(services.Boxes.empty());
 }

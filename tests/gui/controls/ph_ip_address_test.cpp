@@ -121,3 +121,54 @@ TEST(IPAddressTest, FocusEnterAndExitOfTheWholeControl) {
     other->setFocus();
     EXPECT_EQ(exit.count(), 1);
 }
+
+// Two address controls between two edits: each control is one stop in both directions,
+// whichever field the focus is in, and entering one puts the focus in its first field.
+TEST(IPAddressTest, EachControlIsOneTabStop) {
+    QWidget form;
+    auto* before = new QLineEdit(&form);
+    auto* first = new TphIPAddress(&form);
+    auto* second = new TphIPAddress(&form);
+    auto* after = new QLineEdit(&form);
+    first->move(0, 30);
+    second->move(0, 60);
+    after->move(0, 90);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    if (!QTest::qWaitForWindowActive(&form))
+        GTEST_SKIP() << "no window activation on this platform";
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto tab = [&](bool forward) {
+        if (forward)
+            QTest::keyClick(focus(), Qt::Key_Tab);
+        else
+            QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+    };
+    before->setFocus();
+    tab(true);
+    EXPECT_EQ(focus(), first->FieldEdit(0));
+    tab(true);
+    EXPECT_EQ(focus(), second->FieldEdit(0));
+    tab(true);
+    EXPECT_EQ(focus(), after);
+    tab(false);
+    EXPECT_EQ(focus(), second->FieldEdit(0));
+    tab(false);
+    EXPECT_EQ(focus(), first->FieldEdit(0));
+    tab(false);
+    EXPECT_EQ(focus(), before);
+    for (int field = 0; field < 4; ++field) {
+        SCOPED_TRACE(field);
+        second->FieldEdit(field)->setFocus(Qt::MouseFocusReason);
+        tab(true);
+        EXPECT_EQ(focus(), after);
+        second->FieldEdit(field)->setFocus(Qt::MouseFocusReason);
+        tab(false);
+        EXPECT_EQ(focus(), first->FieldEdit(0));
+    }
+    // A disabled control is passed over.
+    second->setEnabled(false);
+    first->FieldEdit(3)->setFocus(Qt::MouseFocusReason);
+    tab(true);
+    EXPECT_EQ(focus(), after);
+}

@@ -1,9 +1,9 @@
 #pragma once
-// Shared pieces of the hosts view tests: the application object, a recorder for message
-// boxes and a wait that keeps the event loop running.
+// Shared pieces of the hosts view tests: the application object and a wait that keeps the
+// event loop running. (Boxes and dialogs: support/scripted_dialog_services.h.)
 
 #include "core/snmp/oid_manager.h"
-#include "gui/app/message_box.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,28 +44,5 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
     }
     return true;
 }
-
-struct TShownBox {
-    QString Caption;
-    QString Text;
-};
-
-// Records every message box instead of showing it and answers with `answer`.
-class TBoxRecorder {
-public:
-    explicit TBoxRecorder(QMessageBox::StandardButton answer = QMessageBox::Yes) {
-        m_previous = SetMessageBoxHook([this, answer](QWidget*, QMessageBox::Icon,
-                                                      const QString& caption, const QString& text,
-                                                      QMessageBox::StandardButtons buttons) {
-            Boxes.push_back({caption, text});
-            return buttons.testFlag(answer) ? answer : QMessageBox::Ok;
-        });
-    }
-    ~TBoxRecorder() { SetMessageBoxHook(m_previous); }
-    std::vector<TShownBox> Boxes;
-
-private:
-    TMessageBoxHook m_previous;
-};
 
 } // namespace HostsTest

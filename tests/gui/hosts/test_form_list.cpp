@@ -7,12 +7,10 @@
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
 #include "gui/app/form_main.h"
-#include "gui/app/form_wait.h"
 #include "gui/app/signal_closer.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
 #include "gui/hosts/form_list.h"
-#include "gui/hosts/hosts_dialogs.h"
 #include "hosts_test_support.h"
 #include "support/devsim_process.h"
 #include "support/free_port.h"
@@ -44,18 +42,25 @@ protected:
     void SetUp() override {
         App();
         m_savedOptions = SnmpOptions();
-        m_previousTerminate = SetTerminateHook([this] { ++m_terminations; });
     }
     void TearDown() override {
         m_view.reset();
         m_orv.reset();
-        SetTerminateHook(m_previousTerminate);
         SetSnmpOptions(m_savedOptions);
     }
 
-    // A frame that keeps its settings and trap log in `dir` and binds no trap port.
-    static TFormMain::TOptions PrivateFrameOptions(const QTemporaryDir& dir) {
+    // The recorded boxes from now on, answered with `answer` where the box offers it.
+    TScriptedDialogServices& Boxes(QMessageBox::StandardButton answer = QMessageBox::Yes) {
+        m_services.Boxes.clear();
+        m_services.DefaultButton = answer;
+        return m_services;
+    }
+
+    // A frame that keeps its settings and trap log in `dir`, binds no trap port and asks
+    // its questions of the test's dialog services.
+    TFormMain::TOptions PrivateFrameOptions(const QTemporaryDir& dir) {
         TFormMain::TOptions options;
+        options.Services = m_sharedServices;
         options.Settings =
             std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
         options.TrapLogPath = dir.filePath("traplog.txt");
@@ -76,7 +81,8 @@ protected:
     TFormList& MakeView() {
         m_orv = std::make_unique<TOrvManager>();
         m_orv->OnMessage = [this](const QString& text, const QString&) { m_orvMessages << text; };
-        m_view = std::make_unique<TFormList>(kTimeout, kDiscovery, kRefresh, m_orv.get());
+        m_view =
+            std::make_unique<TFormList>(kTimeout, kDiscovery, kRefresh, m_orv.get(), m_services);
         // As the frame window does with each discovery answer.
         m_orv->OnDiscoveryResponse = [this](const TORVResponse& response) {
             if (m_view)
@@ -124,15 +130,16 @@ protected:
         }
     }
 
+    std::shared_ptr<TScriptedDialogServices> m_sharedServices =
+        std::make_shared<TScriptedDialogServices>();
+    TScriptedDialogServices& m_services = *m_sharedServices;
     DevsimProcess m_sim;
     std::unique_ptr<TOrvManager> m_orv;
     std::unique_ptr<TFormList> m_view;
     QStringList m_orvMessages;
-    int m_terminations = 0;
 
 private:
     TSnmpOptions m_savedOptions;
-    TTerminateHook m_previousTerminate;
 };
 
 TEST_F(HostsViewTest, DiscoveryClearsSilentRowsAndAddsEachNewAgentOnce) {
@@ -209,7 +216,7 @@ TEST_F(HostsViewTest, IdentificationFillsTheColumnsForEachProductType) {
             EXPECT_EQ(row->Device.Features & 0x1A0, 0x1A0);
         }
     }
-    EXPECT_EQ(m_terminations, 0);
+    EXPECT_EQ(m_services.Terminations, 0);
 }
 
 TEST_F(HostsViewTest, AForeignAgentAnswersButStaysUntyped) {
@@ -239,7 +246,7 @@ TEST_F(HostsViewTest, AResetRowShowsOnResetAndComesBackOnline) {
     ASSERT_TRUE(WaitFor([&] { return Settled(address); }));
     view.SelectRows({row, Row(QStringLiteral("127.0.9.9"))});
 
-    TBoxRecorder boxes(QMessageBox::Yes);
+    TScriptedDialogServices& boxes = Boxes(QMessageBox::Yes);
     view.acHostReset->trigger();
     ASSERT_EQ(boxes.Boxes.size(), 1u); // asked once, no error for the silent row
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Restart the selected device ?"));
@@ -259,7 +266,7 @@ TEST_F(HostsViewTest, ResetAndLoadDefaultWithOnlySilentRowsAskNothing) {
     THostRow* b = view.AddHost(QStringLiteral("127.0.9.10"));
     view.SelectRows({a, b});
     EXPECT_TRUE(view.acHostReset->isEnabled());
-    TBoxRecorder boxes(QMessageBox::Yes);
+    TScriptedDialogServices& boxes = Boxes(QMessageBox::Yes);
     view.acHostReset->trigger();
     view.acLoadDefault->trigger();
     EXPECT_TRUE(boxes.Boxes.empty());
@@ -289,15 +296,18 @@ TEST_F(HostsViewTest, ExportThenImportKeepsRowsAndStartsTheirPolls) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("fleet.hst");
-    QStringList titles;
-    const auto previous = SetHostFileDialogHook([&](QWidget*, const QString& title, bool) {
-        titles << title;
-        return path;
-    });
+    m_services.FileAnswers = {path, path};
     view.acHostExport->trigger();
     view.acHostImport->trigger();
-    SetHostFileDialogHook(previous);
+    QStringList titles;
+    for (const auto& question : m_services.FileQuestions) {
+        titles << question.Title;
+        EXPECT_EQ(question.Filter, QStringLiteral("Hosts File (*.hst)"));
+        EXPECT_EQ(question.Suffix, QStringLiteral("hst"));
+    }
     EXPECT_EQ(titles, (QStringList{"Select Hosts File to Export", "Select Hosts File to Import"}));
+    EXPECT_TRUE(m_services.FileQuestions.at(0).Save);
+    EXPECT_FALSE(m_services.FileQuestions.at(1).Save);
 
     // Until the devices answer, the rows show the file's texts and carry no product type.
     ASSERT_EQ(RowCount(), before.size());
@@ -342,11 +352,9 @@ TEST_F(HostsViewTest, AnInvalidLineStopsTheImportAndTheEarlierRowsArePolled) {
                          "127.0.9.9\tD\tWEB\t\t1000\t1000\t0"});
     TFormList& view = MakeView();
     view.AddHost(QStringLiteral("127.0.9.20")); // removed by the import
-    const auto previous =
-        SetHostFileDialogHook([&](QWidget*, const QString&, bool) { return path; });
-    TBoxRecorder boxes;
+    m_services.FileAnswers = {path};
+    TScriptedDialogServices& boxes = Boxes();
     view.acHostImport->trigger();
-    SetHostFileDialogHook(previous);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text,
               QStringLiteral("File format is invalid!\nLine 3 of \"%1\".").arg(path));
@@ -355,10 +363,8 @@ TEST_F(HostsViewTest, AnInvalidLineStopsTheImportAndTheEarlierRowsArePolled) {
     ExpectRegistryMatchesRows();
 
     // A file that does not exist empties the view and says nothing.
-    const auto again = SetHostFileDialogHook(
-        [&](QWidget*, const QString&, bool) { return dir.filePath("missing.hst"); });
+    m_services.FileAnswers = {dir.filePath("missing.hst")};
     view.acHostImport->trigger();
-    SetHostFileDialogHook(again);
     EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(boxes.Boxes.size(), 1u);
 }
@@ -393,7 +399,7 @@ TEST_F(HostsViewTest, SortingMovesRowsWithTheirPolls) {
     EXPECT_EQ(view.Hosts().PollThread(Row(ten)), tenThread);
     ExpectRegistryMatchesRows();
     EXPECT_EQ(view.StatusText(), QStringLiteral(" 2 Agents."));
-    EXPECT_EQ(m_terminations, 0);
+    EXPECT_EQ(m_services.Terminations, 0);
 }
 
 TEST_F(HostsViewTest, KeysRunTheirCommandsWhateverTheEnabledState) {
@@ -411,16 +417,18 @@ TEST_F(HostsViewTest, KeysRunTheirCommandsWhateverTheEnabledState) {
     // Enter with several rows selected edits the first one, although Edit is disabled.
     view.SelectRows({b, a});
     EXPECT_FALSE(view.acHostEdit->isEnabled());
-    TBoxRecorder boxes;
+    TScriptedDialogServices& boxes = Boxes();
     QStringList edited;
     QStringList typed = {"127.0.9.4", "127.0.9.5"};
-    const auto previous = SetHostDialogHook([&](TFormHostNewEdit& dialog) {
+    const auto typeAndAccept = [&](QDialog& shown) {
+        auto& dialog = dynamic_cast<TFormHostNewEdit&>(shown);
         edited << dialog.GetAddressText();
         dialog.show();
         dialog.SetFieldsText(typed.takeFirst());
         dialog.accept();
         return dialog.result();
-    });
+    };
+    m_services.DialogScripts = {typeAndAccept, typeAndAccept};
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(edited, QStringList{QStringLiteral("127.0.9.1")});
     EXPECT_EQ(a->Caption, QStringLiteral("127.0.9.4"));
@@ -430,7 +438,7 @@ TEST_F(HostsViewTest, KeysRunTheirCommandsWhateverTheEnabledState) {
 
     // Insert adds a host through the dialog.
     QTest::keyClick(list, Qt::Key_Insert);
-    SetHostDialogHook(previous);
+    EXPECT_EQ(m_services.Dialogs, (QStringList{"TFormHostNewEdit", "TFormHostNewEdit"}));
     EXPECT_TRUE(view.HostExists(QStringLiteral("127.0.9.5")));
     EXPECT_EQ(edited.last(), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(RowCount(), 4);
@@ -449,9 +457,6 @@ TEST_F(HostsViewTest, KeysRunTheirCommandsWhateverTheEnabledState) {
 
 TEST_F(HostsViewTest, ClosingDuringPollsShowsTheWaitWindowAndRefusesASecondClose) {
     StartFleet({"--fleet", "1:2"});
-    TFormWait wait;
-    TFormWait* previousWait = FormWait();
-    SetFormWait(&wait);
     TFormList& view = MakeView();
     view.show();
     view.AddHost(Device(0).Address);
@@ -465,8 +470,9 @@ TEST_F(HostsViewTest, ClosingDuringPollsShowsTheWaitWindowAndRefusesASecondClose
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (!view.Closing())
             return;
-        if (wait.isVisible() && !shownHosts.contains(wait.WaitHost()))
-            shownHosts << wait.WaitHost();
+        if (m_services.WaitVisible && !m_services.WaitHosts.isEmpty() &&
+            !shownHosts.contains(m_services.WaitHosts.last()))
+            shownHosts << m_services.WaitHosts.last();
         if (!secondCloseRefused) {
             QCloseEvent second;
             QCoreApplication::sendEvent(&view, &second);
@@ -476,12 +482,13 @@ TEST_F(HostsViewTest, ClosingDuringPollsShowsTheWaitWindowAndRefusesASecondClose
     probe.start(0);
     EXPECT_TRUE(view.close());
     probe.stop();
-    SetFormWait(previousWait);
     EXPECT_TRUE(secondCloseRefused);
-    EXPECT_FALSE(wait.isVisible());
+    EXPECT_FALSE(m_services.WaitVisible);
+    EXPECT_EQ(m_services.WaitShows, 1);
     EXPECT_FALSE(view.Closing());
     // Last entry first.
     EXPECT_EQ(shownHosts, (QStringList{"127.0.9.9", Device(1).Address, Device(0).Address}));
+    EXPECT_EQ(m_services.WaitHosts, shownHosts);
     EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(view.Hosts().Polls().Count(), 0);
 }
@@ -592,14 +599,14 @@ TEST_F(HostsViewTest, NewSettingsReIdentifyEveryRowWithTheNewTimes) {
 TEST_F(HostsViewTest, ACallbackForAnUnknownRowEndsTheProgramWithAnError) {
     StartFleet({"--fleet", "1:1"});
     TFormList& view = MakeView();
-    TBoxRecorder boxes;
+    TScriptedDialogServices& boxes = Boxes();
     TDeviceInfo stranger;
     THostInfo info{2, QStringLiteral("127.0.9.9"), &stranger};
     TMibArray mibs;
     bool settled = false;
     view.Hosts().RowPollDone(info, mibs, settled);
     view.Hosts().RowPollFailed(info, QStringLiteral("Time Out! No Response from Agent..."));
-    EXPECT_EQ(m_terminations, 2);
+    EXPECT_EQ(m_services.Terminations, 2);
     ASSERT_EQ(boxes.Boxes.size(), 2u);
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Asynchronous UI Error"));
 }
@@ -622,7 +629,7 @@ TEST_F(HostsViewTest, TheFrameOpensOneHostsViewAndHandsItDiscoveryAnswers) {
     SetSnmpOptions(network);
     TFormMain::SetHostsViewFactory([](TFormMain& main) -> QWidget* {
         return new TFormList(main.Timeout(), main.DiscoveryTimeout(), main.RefreshInterval(),
-                             &main.OrvManager());
+                             &main.OrvManager(), main.Services());
     });
     frame.show();
     frame.acDeviceList->trigger();
@@ -657,7 +664,7 @@ TEST_F(HostsViewTest, TerminationSignalWhileADialogIsOpenClosesCleanly) {
     auto frame = std::make_unique<TFormMain>(options);
     TFormMain::SetHostsViewFactory([](TFormMain& main) -> QWidget* {
         return new TFormList(main.Timeout(), main.DiscoveryTimeout(), main.RefreshInterval(),
-                             nullptr);
+                             nullptr, main.Services());
     });
     TSignalCloser closer(frame.get());
     frame->show();
@@ -666,17 +673,16 @@ TEST_F(HostsViewTest, TerminationSignalWhileADialogIsOpenClosesCleanly) {
     ASSERT_NE(view, nullptr);
 
     // The real modal dialog, its own event loop included.
-    const auto previous = SetHostDialogHook({});
+    m_services.DialogScripts = {TScriptedDialogServices::RealExec};
     bool dialogShown = false;
     QTimer::singleShot(300, [&] {
         dialogShown = QApplication::activeModalWidget() != nullptr;
         ::raise(SIGTERM);
     });
     view->acHostNew->trigger(); // returns once the signal has ended the dialog
-    SetHostDialogHook(previous);
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }, 5000));
     EXPECT_EQ(frame->HostsView(), nullptr);
-    EXPECT_EQ(m_terminations, 0);
+    EXPECT_EQ(m_services.Terminations, 0);
     TFormMain::SetHostsViewFactory({});
 }

@@ -1,8 +1,7 @@
 #include "core/traps/trap_log.h"
 #include "core/traps/trap_log_model.h"
-#include "gui/app/file_dialogs.h"
-#include "gui/app/message_box.h"
 #include "gui/traps/form_trap_info.h"
+#include "support/scripted_dialog_services.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -26,23 +25,16 @@ class TrapViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_log = std::make_unique<TTrapLog>(m_dir.filePath(QStringLiteral("traplog.txt")));
-        m_previousFiles = SetFileDialogHook(
-            [this](QWidget*, bool save, const QString& filter, const QString& suffix) {
-                EXPECT_EQ(filter, QStringLiteral("*.log (*.log)"));
-                EXPECT_EQ(suffix, QStringLiteral("log"));
-                m_asked << (save ? QStringLiteral("save") : QStringLiteral("open"));
-                return m_answer;
-            });
-        m_previousBoxes =
-            SetMessageBoxHook([this](QWidget*, QMessageBox::Icon, const QString&,
-                                     const QString& text, QMessageBox::StandardButtons) {
-                m_boxes << text;
-                return QMessageBox::Ok;
-            });
     }
-    void TearDown() override {
-        SetFileDialogHook(m_previousFiles);
-        SetMessageBoxHook(m_previousBoxes);
+    // "open" or "save" for each file dialog asked, each for a log file.
+    QStringList Asked() const {
+        QStringList asked;
+        for (const auto& question : m_services.FileQuestions) {
+            EXPECT_EQ(question.Filter, QStringLiteral("*.log (*.log)"));
+            EXPECT_EQ(question.Suffix, QStringLiteral("log"));
+            asked << (question.Save ? QStringLiteral("save") : QStringLiteral("open"));
+        }
+        return asked;
     }
     void Append(std::initializer_list<const char*> lines) {
         for (const char* line : lines)
@@ -51,18 +43,14 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TTrapLog> m_log;
-    QString m_answer;
-    QStringList m_asked;
-    QStringList m_boxes;
-    TFileDialogHook m_previousFiles;
-    TMessageBoxHook m_previousBoxes;
+    TScriptedDialogServices m_services;
 };
 
 } // namespace
 
 TEST_F(TrapViewTest, ColumnsAndFields) {
     Append({"no tab at all", "t\ts\te\textra", "t2\ts2\t", "t3\ts3\tLink up"});
-    TFormTrapInfo view(*m_log);
+    TFormTrapInfo view(*m_log, m_services);
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Trap View"));
     QAbstractItemModel* model = view.lvTrapInfo->model();
     ASSERT_EQ(model->columnCount(), 3);
@@ -84,7 +72,7 @@ TEST_F(TrapViewTest, ColumnsAndFields) {
 
 TEST_F(TrapViewTest, NewTrapIsOneInsertedRowInLogOrder) {
     Append({"t1\tb\tx", "t2\ta\ty"});
-    TFormTrapInfo view(*m_log);
+    TFormTrapInfo view(*m_log, m_services);
     view.lvTrapInfo->horizontalHeader()->sectionClicked(1); // sort by Source
     EXPECT_EQ(Column(view, 1), (QStringList{"a", "b"}));
     QSignalSpy resets(view.lvTrapInfo->model(), &QAbstractItemModel::modelReset);
@@ -103,17 +91,17 @@ TEST_F(TrapViewTest, NewTrapIsOneInsertedRowInLogOrder) {
 
 TEST_F(TrapViewTest, SaveSortedOpenAgainAndBackToTheLogOnATrap) {
     Append({"t1\t127.0.1.3\tx", "t2\t127.0.1.1\ty", "t3\t127.0.1.2\tz"});
-    TFormTrapInfo view(*m_log);
+    TFormTrapInfo view(*m_log, m_services);
     view.lvTrapInfo->horizontalHeader()->sectionClicked(1);
     const QString saved = m_dir.filePath(QStringLiteral("sorted.log"));
-    m_answer = saved;
+    m_services.FileAnswers = {saved, saved}; // saved, then opened
     view.acSaveTrap->trigger();
-    EXPECT_EQ(m_asked, QStringList{QStringLiteral("save")});
+    EXPECT_EQ(Asked(), QStringList{QStringLiteral("save")});
     const QStringList sorted = {"t2\t127.0.1.1\ty", "t3\t127.0.1.2\tz", "t1\t127.0.1.3\tx"};
     EXPECT_EQ(TTrapLog::ReadLines(saved), sorted);
     EXPECT_EQ(view.windowTitle(), saved);
 
-    TFormTrapInfo other(*m_log);
+    TFormTrapInfo other(*m_log, m_services);
     other.acOpenTrap->trigger();
     EXPECT_EQ(other.RowLines(), sorted);
     EXPECT_EQ(other.windowTitle(), saved);
@@ -124,33 +112,34 @@ TEST_F(TrapViewTest, SaveSortedOpenAgainAndBackToTheLogOnATrap) {
 }
 
 TEST_F(TrapViewTest, EmptyTableSavesAnEmptyFile) {
-    TFormTrapInfo view(*m_log);
-    m_answer = m_dir.filePath(QStringLiteral("empty.log"));
+    TFormTrapInfo view(*m_log, m_services);
+    const QString empty = m_dir.filePath(QStringLiteral("empty.log"));
+    m_services.FileAnswers = {empty};
     view.acSaveTrap->trigger();
-    QFile file(m_answer);
+    QFile file(empty);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.size(), 0);
 }
 
 TEST_F(TrapViewTest, CancelledDialogsChangeNothing) {
     Append({"t1\ta\tb"});
-    TFormTrapInfo view(*m_log);
-    m_answer.clear();
+    TFormTrapInfo view(*m_log, m_services);
+    m_services.FileAnswers = {QString(), QString()};
     view.acOpenTrap->trigger();
     view.acSaveTrap->trigger();
-    EXPECT_EQ(m_asked, (QStringList{"open", "save"}));
+    EXPECT_EQ(Asked(), (QStringList{"open", "save"}));
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Trap View"));
     EXPECT_EQ(view.RowLines(), QStringList{QStringLiteral("t1\ta\tb")});
 }
 
 TEST_F(TrapViewTest, UnreadableOrUnwritableFileIsReportedAndNothingIsLost) {
     Append({"t1\ta\tb"});
-    TFormTrapInfo view(*m_log);
-    m_answer = m_dir.filePath(QStringLiteral("missing.log"));
+    TFormTrapInfo view(*m_log, m_services);
+    m_services.FileAnswers = {m_dir.filePath(QStringLiteral("missing.log")),
+                              m_dir.filePath(QStringLiteral("no/such/dir/x.log"))};
     view.acOpenTrap->trigger();
-    m_answer = m_dir.filePath(QStringLiteral("no/such/dir/x.log"));
     view.acSaveTrap->trigger();
-    EXPECT_EQ(m_boxes.size(), 2);
+    EXPECT_EQ(m_services.Boxes.size(), 2u);
     EXPECT_EQ(view.RowLines(), QStringList{QStringLiteral("t1\ta\tb")});
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Trap View"));
 }
