@@ -80,7 +80,7 @@ public:
             if (Tool(QString::fromLatin1(tool)).isEmpty())
                 missing << QString::fromLatin1(tool);
         if (!missing.isEmpty()) {
-            s_skip = QStringLiteral("the package tools %1 are not installed "
+            s_skip = QStringLiteral("package tools not installed: %1 "
                                     "(scripts/install-deps.sh installs them)")
                          .arg(missing.join(QStringLiteral(", ")));
             return;
