@@ -303,8 +303,9 @@ QString UsageText(const std::vector<TCliCommand>& commands) {
             const QString value = !takesValue            ? QString()
                                   : help.Value.isEmpty() ? o.toUpper()
                                                          : help.Value;
-            const QString description =
-                with.join(QStringLiteral(", ")) + QStringLiteral(": ") + help.Text;
+            QString description = with.join(QStringLiteral(", "));
+            if (!help.Text.isEmpty())
+                description += QStringLiteral(": ") + help.Text;
             AppendItem(text, OptionTag(o, value), description);
         }
     }
