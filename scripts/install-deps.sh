@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   libcap2-bin procps
+  # the Debian package, its manual pages and checks (scripts/package.sh, tests/packaging)
+  help2man lintian desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
 )
 
 missing=()

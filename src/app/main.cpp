@@ -2,6 +2,7 @@
 // live for the whole run.
 
 #include "core/snmp/oid_manager.h"
+#include "gui/app/app_icon.h"
 #include "gui/app/application.h"
 #include "gui/app/form_main.h"
 #include "gui/app/main_settings.h"
@@ -16,23 +17,62 @@
 #include <string_view>
 
 namespace {
+
 int Run(TApplication& app);
-}
+
+// The --help text, laid out for help2man, which makes the manual page from it: "Usage:",
+// headed paragraphs, items with their text from column 24, lines of at most 79 columns.
+constexpr const char* kHelpText =
+    "Usage: vantorel-manager [--settings-dir DIR] [QT-OPTION]...\n"
+    "  or:  vantorel-manager --help | --version\n"
+    "The desktop management station for Vantorel wireless LAN devices (access\n"
+    "points, wireless bridges, wireless Ethernet client bridges). It discovers the\n"
+    "devices on the LAN, keeps a table of them, watches their state and traffic,\n"
+    "changes their configuration, restarts or factory-resets them, pushes firmware\n"
+    "by TFTP and collects the SNMP traps they send; everything talks SNMP v1 over\n"
+    "UDP.\n"
+    "\n"
+    "One copy runs per user and settings folder: starting it again brings the\n"
+    "running window to the front. The agent port (161), the trap port (162) and the\n"
+    "discovery target (255.255.255.255) are set in Preferences. Binding the trap\n"
+    "port 162 needs the capability to bind low ports, which the package grants to\n"
+    "the installed program.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the station was closed, or another copy was brought to the front\n"
+    "  1   the SNMP component failed its check, an error ended the station, or an\n"
+    "      option was not known\n"
+    "\n"
+    "Options:\n"
+    "  --settings-dir DIR    keep the settings under DIR instead of the user's own\n"
+    "                        settings; that copy is a separate single instance\n"
+    "  -h, --help            print this text and exit\n"
+    "  -v, --version         print the version and exit\n"
+    "  -platform NAME        any option of Qt's, e.g. the windowing system to use\n"
+    "\n"
+    "Environment:\n"
+    "  VANTOREL_SETTINGS_DIR\n"
+    "                        as --settings-dir\n"
+    "  QT_QPA_PLATFORM       the windowing system (e.g. offscreen)\n"
+    "\n"
+    "Files:\n"
+    "  ~/.config/Vantorel/Vantorel Manager System.conf\n"
+    "                        the settings (DIR/Vantorel/... with --settings-dir)\n"
+    "  traplog.txt           the received traps, one line each, appended in the\n"
+    "                        working directory\n"
+    "\n"
+    "Examples:\n"
+    "  $ vantorel-manager\n"
+    "  $ vantorel-manager --settings-dir /tmp/vantorel-demo\n";
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Help and version need no display: answer them before the GUI starts.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "-?") {
-            std::printf(
-                "Usage: %s [--settings-dir DIR]\n%s %s\n\n"
-                "Options:\n"
-                "  --settings-dir DIR  Keep the settings under DIR instead of the user's own\n"
-                "                      settings (also: environment variable "
-                "VANTOREL_SETTINGS_DIR).\n"
-                "  -h, --help          Displays this help.\n"
-                "  -v, --version       Displays version information.\n",
-                argv[0], kAppTitle, VANTOREL_VERSION);
+            std::fputs(kHelpText, stdout);
             return 0;
         }
         if (arg == "--version" || arg == "-v") {
@@ -44,6 +84,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION));
+    // The icon of every window; the desktop entry's name lets Wayland shells match the
+    // windows to the entry (and its icon).
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vantorel.manager"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kAppTitle));

@@ -34,6 +34,13 @@ int TCliOptions::IntValue(const QString& name, int fallback, int lo, int hi) con
 }
 
 int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    // For the bash completion; not in --help.
+    if (!arguments.isEmpty() && arguments.front() == u"--complete-words") {
+        for (const QString& word : CompletionWords(arguments.mid(1), CliCommands()))
+            out << word << '\n';
+        out.flush();
+        return exitOk;
+    }
     TParsedCommandLine line;
     try {
         line = ParseCommandLine(arguments, CliCommands());
@@ -41,6 +48,11 @@ int RunCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
         err << "vantorel-cli: " << e.Message() << "\n" << ShortUsage(CliCommands());
         err.flush();
         return exitUsage;
+    }
+    if (line.Version && !line.Help) {
+        out << VersionText();
+        out.flush();
+        return exitOk;
     }
     if (line.Help || !line.Command) {
         if (line.Help)

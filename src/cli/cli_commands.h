@@ -49,12 +49,22 @@ struct TCliContext {
     QTextStream& Err;
 };
 
+// How --help shows one of a command's own options.
+struct TCliOptionHelp {
+    QString Value; // what its value is called ("ADDRESS"); empty for a flag
+    QString Text;  // one sentence; --help wraps it
+};
+
 struct TCliCommand {
     QString Name;
     QString Synopsis;         // the arguments, e.g. "HOST OID[:TYPE]..."
-    QString Description;      // one or two lines for --help
+    QString Description;      // a few sentences for --help (and the manual page); wrapped there
     QStringList ValueOptions; // own options that take a value, without dashes ("target")
     QStringList FlagOptions;  // own options without a value ("wait-forever")
+    // The own options' help by name. An option without an entry is still listed.
+    QMap<QString, TCliOptionHelp> OptionHelp;
+    // Example command lines for --help, without the leading "vantorel-cli ".
+    QStringList Examples;
     // Returns the exit code; may throw ECliUsage (exit 2) or EError (its text, exit 1).
     std::function<int(TCliContext&)> Run;
 };

@@ -57,6 +57,20 @@ TCliCommand DiscoverCommand() {
         "ADDRESS<TAB>product type<TAB>product name for each agent that answered.");
     command.ValueOptions = {QStringLiteral("target"), QStringLiteral("wait"),
                             QStringLiteral("trap-port")};
+    command.OptionHelp = {
+        {QStringLiteral("target"),
+         {QStringLiteral("ADDRESS"),
+          QStringLiteral("where the requests go: an address, a broadcast address or a CIDR "
+                         "range such as 10.0.0.0/24 (default 255.255.255.255)")}},
+        {QStringLiteral("wait"),
+         {QStringLiteral("MS"), QStringLiteral("how long to collect answers (default 3000)")}},
+        {QStringLiteral("trap-port"),
+         {QStringLiteral("PORT"),
+          QStringLiteral("the port to send from and listen at (default 162, which needs the "
+                         "capability to bind low ports)")}},
+    };
+    command.Examples = {
+        QStringLiteral("discover --port 16100 --trap-port 16200 --target 127.255.255.255")};
     command.Run = [](TCliContext& context) {
         if (!context.Args.isEmpty())
             throw ECliUsage(QStringLiteral("unexpected argument \"%1\"").arg(context.Args[0]));

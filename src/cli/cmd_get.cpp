@@ -7,6 +7,7 @@ TCliCommand GetCommand() {
     command.Synopsis = QStringLiteral("HOST OID[:TYPE]...");
     command.Description = QStringLiteral(
         "Reads the variables in one GetRequest; TYPE 160..164 reads octets as that pseudo-type.");
+    command.Examples = {QStringLiteral("--port 16100 get 127.0.1.1 1.3.6.1.2.1.17.1.1.0:160")};
     command.Run = [](TCliContext& context) {
         if (context.Args.size() < 2)
             throw ECliUsage(QStringLiteral("a host and at least one OID are needed"));

@@ -10,6 +10,7 @@ TCliCommand TableCommand() {
     command.Description = QStringLiteral(
         "Reads a device MIB table by name (e.g. BridgeSummaryMibs) resolved for the product\n"
         "type (1..6 or its name); tables of columns (e.g. MacAccessColumnMibs) are walked.");
+    command.Examples = {QStringLiteral("--port 16100 table 127.0.1.5 5 BridgeSummaryMibs")};
     command.Run = [](TCliContext& context) {
         if (context.Args.size() != 3)
             throw ECliUsage(QStringLiteral("a host, a product type and a table name are needed"));

@@ -18,6 +18,13 @@ TCliCommand TrapsCommand() {
         "Listens at the trap port and prints each accepted trap as its trap-log line as it "
         "arrives; ends after --count traps when given.");
     command.ValueOptions = {QStringLiteral("count"), QStringLiteral("trap-port")};
+    command.OptionHelp = {
+        {QStringLiteral("count"),
+         {QStringLiteral("N"), QStringLiteral("end after N traps (default: run until stopped)")}},
+        {QStringLiteral("trap-port"),
+         {QStringLiteral("PORT"), QStringLiteral("the port to listen at (default 162)")}},
+    };
+    command.Examples = {QStringLiteral("traps --trap-port 16200 --count 1")};
     command.Run = [](TCliContext& context) {
         if (!context.Args.isEmpty())
             throw ECliUsage(QStringLiteral("unexpected argument \"%1\"").arg(context.Args[0]));

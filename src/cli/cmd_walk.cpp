@@ -7,6 +7,8 @@ TCliCommand WalkCommand() {
     command.Synopsis = QStringLiteral("HOST COLUMN_OID[:TYPE]...");
     command.Description = QStringLiteral(
         "Walks a table with one GetNextRequest per row for all columns; one line per row.");
+    command.Examples = {
+        QStringLiteral("--port 16100 --json walk 127.0.1.1 1.3.6.1.4.1.6923.1.1.10.1.2:4")};
     command.Run = [](TCliContext& context) {
         if (context.Args.size() < 2)
             throw ECliUsage(QStringLiteral("a host and at least one column OID are needed"));

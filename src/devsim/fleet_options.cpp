@@ -90,6 +90,10 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
             o.Help = true;
             return {};
         }
+        if (name == QLatin1String("--version")) {
+            o.Version = true;
+            return {};
+        }
         if (i + 1 >= args.size())
             return QStringLiteral("%1 needs a value (see --help)").arg(name);
         const QString value = args[++i];
@@ -165,48 +169,75 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
 }
 
 QString FleetUsage() {
+    // Laid out for help2man, which makes the manual page from it: "Usage:", headed
+    // paragraphs, items with their text from column 24, lines of at most 79 columns.
     return QStringLiteral(
-        "Usage: vantorel-devsim [options]\n"
-        "A fleet of simulated wireless devices, each an SNMP v1 agent on its own loopback\n"
-        "address.\n"
+        "Usage: vantorel-devsim [OPTION]...\n"
+        "  or:  vantorel-devsim --help | --version\n"
+        "A fleet of simulated Vantorel wireless LAN devices (access points, bridges,\n"
+        "client bridges), each a real SNMP v1 agent on its own loopback address, for\n"
+        "trying, training and testing the station. It sends traffic to loopback\n"
+        "addresses only.\n"
+        "\n"
+        "At start it prints one line per device,\n"
+        "  device<TAB>ADDRESS<TAB>PORT<TAB>PRODUCTTYPE<TAB>NAME<TAB>MAC\n"
+        "then \"ready\". GetRequests to the loopback broadcast 127.255.255.255 at the\n"
+        "port reach every device; each answers from its own address.\n"
+        "\n"
+        "It reads commands on standard input, one per line, and answers each with \"ok\"\n"
+        "or \"error TEXT\"; ADDR may also be \"all\" for silent, slow, lossy, normal and\n"
+        "trap. SIGINT and SIGTERM also stop it; at the end of standard input it keeps\n"
+        "running.\n"
+        "\n"
+        "Commands on standard input:\n"
+        "  silent ADDR           stop answering\n"
+        "  slow ADDR MS          answer after MS milliseconds\n"
+        "  lossy ADDR PERCENT    drop PERCENT of the requests\n"
+        "  normal ADDR           answer normally again\n"
+        "  trap ADDR cold|warm|linkdown IF|linkup IF|specific N\n"
+        "                        send a trap to the --trap-to receiver\n"
+        "  get ADDR OID          \"ok VALUE\": the stored value (octet strings that are\n"
+        "                        not printable as 0x followed by hex digits)\n"
+        "  quit                  stop the simulator\n"
+        "\n"
+        "Exit status:\n"
+        "  0   stopped by quit, SIGINT or SIGTERM (or answered --help, --version)\n"
+        "  1   the fleet could not start (e.g. an address or port already in use)\n"
+        "  2   bad arguments\n"
         "\n"
         "Options:\n"
-        "  --base ADDR             first device address (default 127.0.1.1); the others count up\n"
-        "  --port PORT             agent port of every device (default 161; 0 picks a free one)\n"
-        "  --fleet GROUPS          TYPE:COUNT groups, e.g. 1:3,5:2,3:1,6:1 (the default);\n"
-        "                          A group may add its feature bits (1:2:0x30) and, for type 1,\n"
-        "                          \"old\": access points without the product-type variable\n"
-        "                          (1:1:old). Types: 1 LX310/320, 2 Router, 3 WEB, 4 KMV,\n"
-        "                          5 Bridge, 6 LX4810\n"
-        "  --community C           read community (default public)\n"
-        "  --write-community C     write community (default: the read community)\n"
-        "  --features TYPE:BITS    feature bits of a type (unless its group gives them): $10 MAC\n"
-        "                          access, $20 DHCP, $80 aging timer and station roles, $100\n"
-        "                          new WEP method (hex as 0x1b0 or $1B0). Defaults: $1B0 for\n"
-        "                          types 1 and 6, $1A0 for 3 and 5. A device without a feature\n"
-        "                          answers noSuchName for that feature's variables\n"
-        "  --trap-to ADDR:PORT     trap receiver (loopback only)\n"
-        "  --trap-every SEC        every SEC seconds each device sends a link trap\n"
-        "  --reset-silence MS      how long a device is silent after \"AP Reset\" (default 3000)\n"
-        "  --fleet-file PATH       read options from a file, one \"name value\" per line\n"
-        "                          (e.g. \"fleet 1:3,5:2\"); # starts a comment\n"
-        "  --help                  this text\n"
+        "  --base ADDR           first device address (default 127.0.1.1); the others\n"
+        "                        count up\n"
+        "  --port PORT           agent port of every device (default 161; 0 picks a\n"
+        "                        free one)\n"
+        "  --fleet GROUPS        TYPE:COUNT groups, e.g. 1:3,5:2,3:1,6:1 (the default).\n"
+        "                        A group may add its feature bits (1:2:0x30) and, for\n"
+        "                        type 1, \"old\": access points without the product-type\n"
+        "                        variable (1:1:old). Types: 1 LX310/320, 2 Router,\n"
+        "                        3 WEB, 4 KMV, 5 Bridge, 6 LX4810\n"
+        "  --community C         read community (default public)\n"
+        "  --write-community C   write community (default: the read community)\n"
+        "  --features TYPE:BITS  feature bits of a type (unless its group gives them):\n"
+        "                        $10 MAC access, $20 DHCP, $80 aging timer and station\n"
+        "                        roles, $100 new WEP method (hex as 0x1b0 or $1B0).\n"
+        "                        Defaults: $1B0 for types 1 and 6, $1A0 for 3 and 5.\n"
+        "                        A device without a feature answers noSuchName for\n"
+        "                        that feature's variables\n"
+        "  --trap-to ADDR:PORT   trap receiver (loopback only)\n"
+        "  --trap-every SEC      every SEC seconds each device sends a link trap\n"
+        "  --reset-silence MS    how long a device is silent after \"AP Reset\" (default\n"
+        "                        3000)\n"
+        "  --fleet-file PATH     read options from a file, one \"name value\" per line\n"
+        "                        (e.g. \"fleet 1:3,5:2\"); # starts a comment\n"
+        "  -h, --help            print this text and exit\n"
+        "  --version             print the version and exit\n"
         "\n"
-        "At start one line per device is printed:\n"
-        "  device<TAB>ADDRESS<TAB>PORT<TAB>PRODUCTTYPE<TAB>NAME<TAB>MAC\n"
-        "then \"ready\". GetRequests to the loopback broadcast 127.255.255.255 at the port reach\n"
-        "every device; each answers from its own address.\n"
-        "\n"
-        "Commands on standard input, one per line, each answered by \"ok\" or \"error TEXT\":\n"
-        "  silent ADDR             stop answering\n"
-        "  slow ADDR MS            answer after MS milliseconds\n"
-        "  lossy ADDR PERCENT      drop PERCENT of the requests\n"
-        "  normal ADDR             answer normally again\n"
-        "  trap ADDR cold|warm|linkdown IF|linkup IF|specific N\n"
-        "                          send a trap to the --trap-to receiver\n"
-        "  get ADDR OID            \"ok VALUE\": the stored value (octet strings that are not\n"
-        "                          printable as 0x followed by hex digits)\n"
-        "  quit                    stop the simulator\n"
-        "ADDR may also be \"all\" for silent, slow, lossy, normal and trap.\n"
-        "SIGINT and SIGTERM also stop it; at the end of standard input it keeps running.\n");
+        "Examples:\n"
+        "  $ vantorel-devsim --port 16100 --fleet 1:3,5:2 --trap-to 127.0.0.1:16200\n"
+        "  $ vantorel-devsim --base 127.0.2.1 --port 0 --fleet 1:1:old,6:2 </dev/null &\n"
+        "  $ printf 'silent 127.0.1.2\\nquit\\n' | vantorel-devsim --port 16100\n");
+}
+
+QString FleetVersion() {
+    return QStringLiteral("vantorel-devsim (Vantorel Manager System) " VANTOREL_VERSION "\n");
 }

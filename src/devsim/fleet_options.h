@@ -26,6 +26,7 @@ struct TFleetOptions {
     int TrapEverySeconds = 0;
     int ResetSilenceMs = 3000;
     bool Help = false;
+    bool Version = false;
 
     int DeviceCount() const;
 };
@@ -34,3 +35,5 @@ struct TFleetOptions {
 // error to print. A "--fleet-file PATH" argument reads further options from the file.
 QString ParseFleetOptions(const QStringList& arguments, TFleetOptions& options);
 QString FleetUsage();
+// "vantorel-devsim (Vantorel Manager System) VERSION".
+QString FleetVersion();

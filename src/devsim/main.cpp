@@ -19,6 +19,10 @@ int main(int argc, char* argv[]) {
         std::fputs(FleetUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (options.Version) {
+        std::fputs(FleetVersion().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     SnmpCodec::Initialize();
     TFleet fleet(options);
     if (const QString error = fleet.Open(); !error.isEmpty()) {

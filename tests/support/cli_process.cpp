@@ -5,9 +5,21 @@
 namespace TestSupport {
 
 TCliRun RunCli(const QStringList& arguments, int timeoutMs) {
+    return RunProgram(QStringLiteral(VANTOREL_BIN_DIR "/vantorel-cli"), arguments, timeoutMs);
+}
+
+TCliRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                   const QProcessEnvironment& environment, const QString& workingDir) {
     QProcess process;
-    process.start(QStringLiteral(VANTOREL_BIN_DIR "/vantorel-cli"), arguments);
+    process.setProcessEnvironment(environment);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, arguments);
     TCliRun run;
+    if (!process.waitForStarted(timeoutMs)) {
+        run.err = QStringLiteral("could not start %1").arg(program);
+        return run;
+    }
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();

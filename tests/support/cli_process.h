@@ -1,6 +1,8 @@
 #pragma once
-// Runs the built vantorel-cli as an operator's script would and collects what it printed.
+// Runs the built vantorel-cli as an operator's script would (or any other program) and
+// collects what it printed.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +15,11 @@ struct TCliRun {
 };
 
 TCliRun RunCli(const QStringList& arguments, int timeoutMs = 20000);
+
+// Runs `program` (killed after `timeoutMs`) in `environment`, in `workingDir` when given.
+TCliRun
+RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 20000,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+           const QString& workingDir = {});
 
 } // namespace TestSupport
