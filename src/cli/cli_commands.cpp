@@ -14,6 +14,7 @@ const std::vector<TCliCommand>& CliCommands() {
         TableCommand(),
         DiscoverCommand(),
         TrapsCommand(),
+        MonitorCommand(),
     };
     // clang-format on
     return commands;

@@ -82,3 +82,4 @@ TCliCommand WalkCommand();
 TCliCommand TableCommand();
 TCliCommand DiscoverCommand();
 TCliCommand TrapsCommand();
+TCliCommand MonitorCommand();

@@ -54,12 +54,13 @@ TSimVariable RwIp(uint32_t address) {
     return v;
 }
 
-TSimVariable Counter(uint32_t offset, uint32_t rate) {
+TSimVariable Counter(uint32_t offset, uint32_t rate, TSimTraffic traffic) {
     TSimVariable v;
     v.Type = snmpCounter;
     v.Integer = offset;
     v.Rate = rate;
     v.Dynamic = TSimDynamic::Counter;
+    v.Traffic = traffic;
     return v;
 }
 
@@ -174,8 +175,12 @@ void TSeeder::Standard() {
         Full(entry.arg(8), Int(1));
         const uint32_t rates[10] = {52000, 180, 12, 1, 2, 61000, 210, 25, 1, 3};
         const int columns[10] = {10, 11, 12, 13, 14, 16, 17, 18, 19, 20};
+        // Octets, unicast packets, then multicast, discards and errors; in, then out.
+        const TSimTraffic kinds[5] = {TSimTraffic::Bytes, TSimTraffic::Packets, TSimTraffic::Other,
+                                      TSimTraffic::Other, TSimTraffic::Other};
         for (int i = 0; i < 10; ++i)
-            Full(entry.arg(columns[i]), Counter(seed * (i + 1) % 100000, rates[i] * ifIndex));
+            Full(entry.arg(columns[i]),
+                 Counter(seed * (i + 1) % 100000, rates[i] * ifIndex, kinds[i % 5]));
     }
     Full("1.3.6.1.2.1.17.1.1.0", Octets(m_id.Mac));
 
@@ -279,16 +284,25 @@ void TSeeder::Wireless() {
     Dev("4.1.5.20.0", basicRates);
 
     const uint32_t rates[14] = {180, 12, 190, 52000, 3100, 1, 2, 210, 25, 240, 61000, 2900, 1, 0};
+    // Tx unicast, multicast, MPDU, unicast bytes, multicast bytes, retries, discards; then Rx
+    // unicast, multicast, MPDU, unicast bytes, multicast bytes, CRC errors, WEP failures.
+    const TSimTraffic P = TSimTraffic::Packets, B = TSimTraffic::Bytes, O = TSimTraffic::Other;
+    const TSimTraffic kinds[14] = {P, O, P, B, O, O, O, P, O, P, B, O, O, O};
     for (int i = 0; i < 14; ++i)
         Dev(QStringLiteral("4.1.6.%1.0").arg(i + 1),
-            Counter(static_cast<uint32_t>(m_id.Number * 31 * (i + 1)), rates[i]));
+            Counter(static_cast<uint32_t>(m_id.Number * 31 * (i + 1)), rates[i], kinds[i]));
 
-    // Current radio state; a client bridge reports the access point it is associated with.
-    Dev("4.1.10.4.0", Int(60 + m_id.Number % 40));
+    // Current radio state; a client bridge reports the access point it is associated with,
+    // and its link quality and signal strength move while it runs.
+    const bool web = m_id.ProductType == 3;
+    TSimVariable quality = Int(60 + m_id.Number % 40);
+    if (web)
+        quality.Dynamic = TSimDynamic::CommQuality;
+    Dev("4.1.10.4.0", quality);
     Dev("4.1.10.5.0", Int(channel));
     Dev("4.1.10.6.0", Octets(IsAp() ? m_id.Mac : PeerMac(m_id.Mac, 0x30, 1)));
     Dev("4.1.10.7.0", Text(QStringLiteral("vantorel")));
-    Dev("4.1.10.9.0", Int(1));
+    Dev("4.1.10.9.0", Int(web ? 3 : 1)); // 3: associated
     // Domain list: count 1 (two codes), US and Canada.
     Dev("4.1.11.20.0", Octets(QByteArray("\x01\x00\x10\x20\x00\x00\x00\x00", 8)));
     if (IsAp() && Has(featAging))

@@ -64,18 +64,18 @@ const TSimTable* TDeviceMib::TableOfCount(const TSimOid& oid) const {
 }
 
 TSnmpVariable TDeviceMib::WireValue(const TSimOid& oid, const TSimVariable& variable,
-                                    uint32_t ticks) const {
+                                    uint64_t ticks, uint32_t phase) const {
     const QString name = SimOidText(oid);
     switch (variable.Dynamic) {
     case TSimDynamic::UpTime:
-        return TSnmpVariable::Text(name, snmpTimeTicks, QString::number(ticks));
-    case TSimDynamic::Counter: {
-        const uint64_t seconds = ticks / 100;
-        const uint32_t value =
-            static_cast<uint32_t>(static_cast<uint64_t>(variable.Integer) +
-                                  seconds * variable.Rate + (ticks % 100) * variable.Rate / 100);
-        return TSnmpVariable::Text(name, variable.Type, QString::number(value));
-    }
+        return TSnmpVariable::Text(name, snmpTimeTicks,
+                                   QString::number(static_cast<uint32_t>(ticks)));
+    case TSimDynamic::Counter:
+        return TSnmpVariable::Text(name, variable.Type,
+                                   QString::number(SimCounterValue(variable, ticks)));
+    case TSimDynamic::CommQuality:
+        return TSnmpVariable::Text(name, snmpInteger,
+                                   QString::number(SimCommQuality(ticks, phase)));
     case TSimDynamic::RowCount: {
         const TSimTable* table = TableOfCount(oid);
         const uint32_t count = table ? RowCount(m_store, *table) : 0;

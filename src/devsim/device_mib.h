@@ -41,8 +41,17 @@ public:
     TStore::const_iterator End() const { return m_store.end(); }
     size_t Size() const { return m_store.size(); }
 
-    // The value as it goes on the wire; `ticks` is the device's up-time in hundredths.
-    TSnmpVariable WireValue(const TSimOid& oid, const TSimVariable& variable, uint32_t ticks) const;
+    // Every variable in OID order, changeable (not its OID).
+    template <typename Visit> void ForEach(Visit visit) {
+        for (auto& [oid, variable] : m_store)
+            visit(oid, variable);
+    }
+
+    // The value as it goes on the wire; `ticks` is the time since the device (re)started in
+    // hundredths of a second (the up-time before it is cut to 32 bits); `phase` sets moving
+    // values of one device apart from another's.
+    TSnmpVariable WireValue(const TSimOid& oid, const TSimVariable& variable, uint64_t ticks,
+                            uint32_t phase = 0) const;
 
     // Writes every variable or none.
     TSimSetResult Set(const std::vector<std::pair<TSimOid, TSnmpVariable>>& writes);

@@ -55,6 +55,9 @@ private:
     void AddTimer(TTimer timer);
     void RunTimers(int64_t now);
     void ReadControl();
+    // Control commands with their own parsing; each returns the reply line.
+    QString SetCommand(const QString& line, const std::vector<int>& targets);
+    QString TrafficCommand(const QStringList& words, const std::vector<int>& targets);
     QString SendTrap(int device, TTrapKind kind, int value);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 

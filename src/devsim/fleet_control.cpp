@@ -2,6 +2,8 @@
 
 #include "core/common/ipv4.h"
 
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstdio>
 #include <sys/epoll.h>
@@ -80,6 +82,10 @@ QString TFleet::Execute(const QString& line) {
         for (int t : targets)
             if (QString error = SendTrap(t, trap, value); !error.isEmpty())
                 return QStringLiteral("error ") + error;
+    } else if (command == QLatin1String("set")) {
+        return SetCommand(line, targets);
+    } else if (command == QLatin1String("traffic")) {
+        return TrafficCommand(words, targets);
     } else if (command == QLatin1String("get") && words.size() == 3) {
         const std::optional<QString> text =
             m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
@@ -89,6 +95,38 @@ QString TFleet::Execute(const QString& line) {
     } else {
         return QStringLiteral("error unknown command or wrong arguments: %1").arg(line.trimmed());
     }
+    return QStringLiteral("ok");
+}
+
+// set ADDR OID TYPE VALUE: VALUE is the rest of the line, spaces included (for strings).
+QString TFleet::SetCommand(const QString& line, const std::vector<int>& targets) {
+    QString rest = line.trimmed();
+    QStringList words;
+    while (words.size() < 4 && !rest.isEmpty()) {
+        const qsizetype space = rest.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        words << (space < 0 ? rest : rest.left(space));
+        rest = space < 0 ? QString() : rest.mid(space + 1).trimmed();
+    }
+    if (words.size() < 4 || (rest.isEmpty() && words[3] != QLatin1String("s")))
+        return QStringLiteral("error set needs ADDR OID TYPE VALUE");
+    const int64_t now = MonotonicMs();
+    for (int t : targets)
+        if (const QString error =
+                m_devices[static_cast<size_t>(t)]->SetVariable(words[2], words[3], rest, now);
+            !error.isEmpty())
+            return QStringLiteral("error ") + error;
+    return QStringLiteral("ok");
+}
+
+// traffic ADDR BYTES_PER_S
+QString TFleet::TrafficCommand(const QStringList& words, const std::vector<int>& targets) {
+    bool ok = false;
+    const qlonglong rate = words.size() == 3 ? words[2].toLongLong(&ok) : -1;
+    if (!ok || rate < 0 || rate > 1000000000)
+        return QStringLiteral("error traffic needs bytes per second (0..1000000000)");
+    const int64_t now = MonotonicMs();
+    for (int t : targets)
+        m_devices[static_cast<size_t>(t)]->SetTraffic(static_cast<uint32_t>(rate), now);
     return QStringLiteral("ok");
 }
 

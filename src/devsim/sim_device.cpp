@@ -3,6 +3,8 @@
 #include "core/snmp/snmp_codec.h"
 #include "core/snmp/snmp_error.h"
 
+#include <QStringList>
+
 namespace {
 
 bool Printable(const QByteArray& bytes) {
@@ -23,13 +25,139 @@ TSimDevice::TSimDevice(const TDeviceIdentity& identity, const QByteArray& readCo
     m_loadDefaultOid = SimOidJoin(DeviceTree(identity.ProductType), QStringLiteral("1.7.0"));
 }
 
-uint32_t TSimDevice::UpTimeTicks(int64_t nowMs) const {
-    return nowMs <= m_bootMs ? 0 : static_cast<uint32_t>((nowMs - m_bootMs) / 10);
+uint64_t TSimDevice::ElapsedTicks(int64_t nowMs) const {
+    return nowMs <= m_bootMs ? 0 : static_cast<uint64_t>((nowMs - m_bootMs) / 10);
 }
 
 void TSimDevice::StartReset(int64_t nowMs, int silenceMs) {
     m_resetUntil = nowMs + silenceMs;
     m_bootMs = m_resetUntil;
+    // A device that starts again counts from zero.
+    m_mib.ForEach([](const TSimOid&, TSimVariable& v) {
+        if (v.Dynamic == TSimDynamic::Counter)
+            v.Integer = 0;
+    });
+}
+
+void TSimDevice::LoadDefaults(int64_t nowMs) {
+    SeedDeviceMib(m_mib, m_identity);
+    if (m_traffic)
+        SetTraffic(*m_traffic, nowMs);
+}
+
+template <typename RateOf>
+void TSimDevice::RebaseCounters(uint64_t ticks, uint64_t newTicks, RateOf rate) {
+    m_mib.ForEach([&](const TSimOid&, TSimVariable& v) {
+        if (v.Dynamic != TSimDynamic::Counter)
+            return;
+        const uint32_t value = SimCounterValue(v, ticks);
+        v.Rate = rate(v);
+        v.Integer = SimCounterOffset(value, v.Rate, newTicks);
+    });
+}
+
+void TSimDevice::SetTraffic(uint32_t bytesPerSecond, int64_t nowMs) {
+    m_traffic = bytesPerSecond;
+    const uint64_t ticks = ElapsedTicks(nowMs);
+    RebaseCounters(ticks, ticks, [bytesPerSecond](const TSimVariable& v) -> uint32_t {
+        switch (v.Traffic) {
+        case TSimTraffic::Bytes:
+            return bytesPerSecond;
+        case TSimTraffic::Packets:
+            return bytesPerSecond / kSimPacketSize;
+        case TSimTraffic::Other:
+            break;
+        }
+        return 0;
+    });
+}
+
+QString TSimDevice::SetVariable(const QString& oidText, const QString& type, const QString& value,
+                                int64_t nowMs) {
+    const std::optional<TSimOid> oid = ParseSimOid(oidText);
+    if (!oid)
+        return QStringLiteral("\"%1\" is not a dotted OID").arg(oidText);
+    auto unsignedValue = [&](uint32_t& out) {
+        bool ok = false;
+        const qulonglong n = value.toULongLong(&ok);
+        out = static_cast<uint32_t>(n);
+        return ok && n <= 0xFFFFFFFFull && !value.startsWith(u'-');
+    };
+    TSimVariable* existing = m_mib.Find(*oid);
+    TSimVariable v;
+    uint32_t number = 0;
+    bool ok = false;
+    if (type == u"i") {
+        const qlonglong n = value.toLongLong(&ok);
+        if (!ok || n < INT32_MIN || n > INT32_MAX)
+            return QStringLiteral("i wants an integer within 32 bits, not \"%1\"").arg(value);
+        v.Type = snmpInteger;
+        v.Integer = n;
+    } else if (type == u"u" || type == u"c" || type == u"t") {
+        if (!unsignedValue(number))
+            return QStringLiteral("%1 wants a number from 0 to 4294967295, not \"%2\"")
+                .arg(type, value);
+        v.Type = type == u"u" ? snmpGauge : type == u"c" ? snmpCounter : snmpTimeTicks;
+        v.Integer = number;
+    } else if (type == u"s") {
+        v.Type = snmpOctetString;
+        v.Bytes = value.toUtf8();
+    } else if (type == u"x") {
+        QString digits = value;
+        digits.remove(u':').remove(u'-').remove(u' ');
+        if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            digits = digits.mid(2);
+        ok = digits.size() % 2 == 0;
+        for (const QChar c : digits)
+            ok = ok && QStringLiteral("0123456789abcdefABCDEF").contains(c);
+        if (!ok)
+            return QStringLiteral("x wants hexadecimal octets, not \"%1\"").arg(value);
+        v.Type = snmpOctetString;
+        v.Bytes = QByteArray::fromHex(digits.toLatin1());
+    } else if (type == u"a") {
+        const QStringList parts = value.split(u'.');
+        ok = parts.size() == 4;
+        QByteArray bytes;
+        for (const QString& part : parts) {
+            bool partOk = false;
+            const uint n = part.toUInt(&partOk);
+            ok = ok && partOk && n <= 255 && !part.isEmpty() && part.front().isDigit();
+            bytes.append(static_cast<char>(n));
+        }
+        if (!ok)
+            return QStringLiteral("a wants a dotted IPv4 address, not \"%1\"").arg(value);
+        v.Type = snmpIpAddress;
+        v.Bytes = bytes;
+    } else if (type == u"o") {
+        const std::optional<TSimOid> id = ParseSimOid(value);
+        if (!id)
+            return QStringLiteral("o wants a dotted OID, not \"%1\"").arg(value);
+        v.Type = snmpObjectId;
+        v.ObjectId = SimOidText(*id);
+    } else {
+        return QStringLiteral("unknown type \"%1\" (i, u, c, t, s, x, a or o)").arg(type);
+    }
+
+    const uint64_t ticks = ElapsedTicks(nowMs);
+    if (existing && existing->Dynamic == TSimDynamic::UpTime && v.Type == snmpTimeTicks) {
+        // The device has been up `value` ticks from now on; its counters run on unchanged.
+        m_bootMs = nowMs - static_cast<int64_t>(v.Integer) * 10;
+        RebaseCounters(ticks, ElapsedTicks(nowMs), [](const TSimVariable& c) { return c.Rate; });
+        return {};
+    }
+    if (existing && existing->Dynamic == TSimDynamic::Counter && v.Type == existing->Type) {
+        existing->Integer = SimCounterOffset(number, existing->Rate, ticks);
+        return {};
+    }
+    if (existing && existing->Type == v.Type) {
+        // Same type: the variable keeps its access and limits for writes over SNMP.
+        v.Writable = existing->Writable;
+        v.Min = existing->Min;
+        v.Max = existing->Max;
+        v.AcceptsInteger = existing->AcceptsInteger;
+    }
+    m_mib.Add(*oid, v);
+    return {};
 }
 
 void TSimDevice::SetNormal() {
@@ -79,7 +207,7 @@ std::optional<QByteArray> TSimDevice::Handle(const char* data, size_t length, in
     reply.PduType = pduGetResponse;
     reply.RequestId = request.RequestId;
     reply.Community = request.Community;
-    const uint32_t ticks = UpTimeTicks(nowMs);
+    const uint64_t ticks = ElapsedTicks(nowMs);
     auto fail = [&](int status, int index) {
         reply.ErrorStatus = status;
         reply.ErrorIndex = index;
@@ -100,13 +228,14 @@ std::optional<QByteArray> TSimDevice::Handle(const char* data, size_t length, in
             if (!v)
                 fail(errNoSuchName, index);
             else
-                reply.Variables.push_back(m_mib.WireValue(*oid, *v, ticks));
+                reply.Variables.push_back(m_mib.WireValue(*oid, *v, ticks, Phase()));
         } else if (request.PduType == pduGetNextRequest) {
             const auto next = m_mib.Next(*oid);
             if (next == m_mib.End())
                 fail(errNoSuchName, index);
             else
-                reply.Variables.push_back(m_mib.WireValue(next->first, next->second, ticks));
+                reply.Variables.push_back(
+                    m_mib.WireValue(next->first, next->second, ticks, Phase()));
         } else {
             writes.emplace_back(*oid, asked);
         }
@@ -123,7 +252,7 @@ std::optional<QByteArray> TSimDevice::Handle(const char* data, size_t length, in
                 if (oid == m_resetOid)
                     resetRequested = true;
                 else if (oid == m_loadDefaultOid)
-                    LoadDefaults();
+                    LoadDefaults(nowMs);
             }
             // Both are commands: they read back as 0.
             for (const TSimOid& command : {m_resetOid, m_loadDefaultOid})
@@ -171,7 +300,7 @@ std::optional<QString> TSimDevice::ValueText(const QString& oidText, int64_t now
     const TSimVariable* v = m_mib.Find(*oid);
     if (!v)
         return std::nullopt;
-    const TSnmpVariable wire = m_mib.WireValue(*oid, *v, UpTimeTicks(nowMs));
+    const TSnmpVariable wire = m_mib.WireValue(*oid, *v, ElapsedTicks(nowMs), Phase());
     if (wire.VarType != snmpOctetString)
         return wire.ValueText;
     if (Printable(wire.ValueBytes))

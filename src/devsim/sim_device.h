@@ -26,11 +26,27 @@ public:
     std::optional<QByteArray> Handle(const char* data, size_t length, int64_t nowMs,
                                      bool& resetRequested);
 
-    uint32_t UpTimeTicks(int64_t nowMs) const;
-    // Silent until nowMs + silenceMs; the up-time restarts when it comes back.
+    uint32_t UpTimeTicks(int64_t nowMs) const { return static_cast<uint32_t>(ElapsedTicks(nowMs)); }
+    // Hundredths of a second since the device (re)started, not cut to 32 bits.
+    uint64_t ElapsedTicks(int64_t nowMs) const;
+    // Silent until nowMs + silenceMs; the up-time and the counters restart when it comes back.
     void StartReset(int64_t nowMs, int silenceMs);
     bool IsResetting(int64_t nowMs) const { return nowMs < m_resetUntil; }
-    void LoadDefaults() { SeedDeviceMib(m_mib, m_identity); }
+    // Factory values; traffic set by SetTraffic stays.
+    void LoadDefaults(int64_t nowMs);
+
+    // From now on the device carries `bytesPerSecond` of unicast traffic in frames of
+    // kSimPacketSize bytes, each way and on each interface: byte counters grow by it, packet
+    // counters by bytesPerSecond / kSimPacketSize, the others stand still. Counters go on from
+    // their current values.
+    void SetTraffic(uint32_t bytesPerSecond, int64_t nowMs);
+    // Sets a variable (or adds it) whatever its access and limits. `type` as snmpset names it:
+    // i INTEGER, u Gauge32, c Counter32, t TimeTicks, s STRING, x hex STRING, a IpAddress,
+    // o OBJECT IDENTIFIER. A counter goes on growing from `value`; setting the up-time moves
+    // the device's start (its counters keep their values). Returns an error text, empty when
+    // done.
+    QString SetVariable(const QString& oid, const QString& type, const QString& value,
+                        int64_t nowMs);
 
     // Faults, set from the control channel.
     void SetNormal();
@@ -49,6 +65,8 @@ public:
     std::optional<QString> ValueText(const QString& oid, int64_t nowMs) const;
 
 private:
+    uint32_t Phase() const { return static_cast<uint32_t>(m_identity.Number); }
+
     TDeviceIdentity m_identity;
     TDeviceMib m_mib;
     QByteArray m_readCommunity;
@@ -58,6 +76,11 @@ private:
     TSimOid m_resetOid;
     TSimOid m_loadDefaultOid;
 
+    // Rebases every counter so that it keeps its value at `ticks` under new rates or a new
+    // start; `rate` gives each counter's new rate.
+    template <typename RateOf> void RebaseCounters(uint64_t ticks, uint64_t newTicks, RateOf rate);
+
+    std::optional<uint32_t> m_traffic; // bytes per second set by SetTraffic
     bool m_silent = false;
     int m_slowMs = 0;
     int m_lossPercent = 0;
