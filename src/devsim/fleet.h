@@ -56,6 +56,8 @@ private:
     void RunTimers(int64_t now);
     void ReadControl();
     QString SendTrap(int device, TTrapKind kind, int value);
+    // "drop ADDR OID": the reply line.
+    QString Drop(const std::vector<int>& targets, const QStringList& words);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 
     TFleetOptions m_options;

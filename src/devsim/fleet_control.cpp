@@ -79,6 +79,8 @@ QString TFleet::Execute(const QString& line) {
         for (int t : targets)
             if (QString error = SendTrap(t, trap, value); !error.isEmpty())
                 return QStringLiteral("error ") + error;
+    } else if (command == QLatin1String("drop")) {
+        return Drop(targets, words);
     } else if (command == QLatin1String("get") && words.size() == 3) {
         const std::optional<QString> text =
             m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
@@ -88,6 +90,17 @@ QString TFleet::Execute(const QString& line) {
     } else {
         return QStringLiteral("error unknown command or wrong arguments: %1").arg(line.trimmed());
     }
+    return QStringLiteral("ok");
+}
+
+QString TFleet::Drop(const std::vector<int>& targets, const QStringList& words) {
+    if (words.size() != 3 || !ParseSimOid(words[2]))
+        return QStringLiteral("error drop needs an address and an OID");
+    int dropped = 0;
+    for (int t : targets)
+        dropped += m_devices[static_cast<size_t>(t)]->Drop(words[2]) ? 1 : 0;
+    if (dropped == 0)
+        return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
     return QStringLiteral("ok");
 }
 

@@ -224,7 +224,9 @@ QString FleetUsage() {
         "                          send a trap to the --trap-to receiver\n"
         "  get ADDR OID            \"ok VALUE\": the stored value (octet strings that are not\n"
         "                          printable as 0x followed by hex digits)\n"
+        "  drop ADDR OID           the variable answers noSuchName from now on (until the\n"
+        "                          device loads its defaults)\n"
         "  quit                    stop the simulator\n"
-        "ADDR may also be \"all\" for silent, slow, lossy, normal and trap.\n"
+        "ADDR may also be \"all\" for silent, slow, lossy, normal, trap and drop.\n"
         "SIGINT and SIGTERM also stop it; at the end of standard input it keeps running.\n");
 }
