@@ -72,3 +72,4 @@ TCliCommand WalkCommand();
 TCliCommand TableCommand();
 TCliCommand DiscoverCommand();
 TCliCommand TrapsCommand();
+TCliCommand ConfigCommand();

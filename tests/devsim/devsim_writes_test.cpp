@@ -115,9 +115,10 @@ TEST(DevsimWrites, MacAccessRowsAreCreatedByWritesAndCountFollowsThem) {
     const QString count = kAp + "1.14.0";
     ASSERT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     // A refused request creates no row either.
-    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
-                          {kAp + "1.15.1.2.3", "x", "0a0b0c0d0e0f", kAp + "4.1.1.20.0", "i", "15"})),
-              QStringLiteral("badValue"));
+    EXPECT_EQ(
+        Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
+                    {kAp + "1.15.1.2.3", "x", "0a0b0c0d0e0f", kAp + "4.1.1.20.0", "i", "15"})),
+        QStringLiteral("badValue"));
     EXPECT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     // The station writes rows in groups of five: rows 1..5 in one request creates 3, 4 and 5.
     QStringList rows;
@@ -203,13 +204,14 @@ TEST(DevsimWrites, AnAccessPointTakesChannelZeroForAutoABridgeDoesNot) {
         << sim.ErrorText().toStdString();
     const QString ap = sim.Devices()[0].Address;
     const QString bridge = sim.Devices()[1].Address;
-    EXPECT_EQ(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {kAp + "4.1.1.20.0", "i", "0"})
-                  .ExitCode,
-              0);
+    EXPECT_EQ(
+        Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {kAp + "4.1.1.20.0", "i", "0"}).ExitCode,
+        0);
     EXPECT_EQ(sim.Get(ap, kAp + "4.1.1.20.0"), QStringLiteral("0"));
     const QString bridgeChannel = QStringLiteral("1.3.6.1.4.1.6923.5.4.1.1.20.0");
-    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), bridge, sim.Port(), {bridgeChannel, "i", "0"})),
-              QStringLiteral("badValue"));
+    EXPECT_EQ(
+        Reason(Snmp(QStringLiteral("snmpset"), bridge, sim.Port(), {bridgeChannel, "i", "0"})),
+        QStringLiteral("badValue"));
 }
 
 TEST(DevsimWrites, ADroppedVariableAnswersNoSuchName) {

@@ -105,6 +105,15 @@ QList<int> TCfgDialogModel::StoreAllPages() {
     return stored;
 }
 
+void TCfgDialogModel::ExportConfig(const QString& typedName, const TCfgPageLoader& load) {
+    WriteConfigFile(ConfigFilePath(typedName), load);
+}
+
+QList<int> TCfgDialogModel::ImportConfig(const QList<bool>& chosen, const QString& typedName,
+                                         const TCfgPageLoader& load) {
+    return ReadConfigFile(chosen, ConfigFilePath(typedName), load);
+}
+
 TCfgPageLoader TCfgDialogModel::PlainLoader() {
     return [this](int index) {
         LoadPage(index);

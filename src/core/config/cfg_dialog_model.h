@@ -92,6 +92,12 @@ public:
     QList<int> ReadConfigFile(const QList<bool>& chosen, const QString& fileName,
                               const TCfgPageLoader& load);
 
+    // The export and import of the dialog's buttons once the operator chose a file: a relative
+    // name (as typed in the box) is taken from the per-user configuration folder.
+    void ExportConfig(const QString& typedName, const TCfgPageLoader& load);
+    QList<int> ImportConfig(const QList<bool>& chosen, const QString& typedName,
+                            const TCfgPageLoader& load);
+
     // A loader that calls LoadPage and lets errors pass.
     TCfgPageLoader PlainLoader();
 

@@ -48,8 +48,7 @@ protected:
     TDeviceInfo Device(int device) { return IdentifyHost(m_manager, Address(device)); }
     std::unique_ptr<TCfgDialogModel> Dialog(int device) {
         const TDeviceInfo host = Device(device);
-        return std::make_unique<TCfgDialogModel>(*CfgDialogFor(host.ProductType), host,
-                                                 &m_manager);
+        return std::make_unique<TCfgDialogModel>(*CfgDialogFor(host.ProductType), host, &m_manager);
     }
     QString Stored(int device, const QString& oid) {
         return m_sim.Get(Address(device), oid).value_or(QStringLiteral("<none>"));
@@ -81,9 +80,8 @@ protected:
         }
         const QString extra[] = {"4.1.5.18.0", "4.1.2.2.0"};
         for (const QString& suffix : extra) {
-            const QString oid = QStringLiteral("1.3.6.1.4.1.6923.%1.")
-                                    .arg(model->HostInfo().ProductType) +
-                                suffix;
+            const QString oid =
+                QStringLiteral("1.3.6.1.4.1.6923.%1.").arg(model->HostInfo().ProductType) + suffix;
             values[oid] = Stored(device, oid);
         }
         return values;

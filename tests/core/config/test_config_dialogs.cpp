@@ -270,6 +270,14 @@ TEST_F(ConfigFiles, ExportKeepsOtherSectionsAndAFailedOneLeavesTheFileWhole) {
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST_F(ConfigFiles, TheDialogsExportAndImportTakeRelativeNamesFromTheFolder) {
+    TCfgDialogModel model(WebCfgDialog(), Host(ptWEB, 0x1A0, "client"));
+    TCannedLoader loader{model, {}};
+    model.ExportConfig("typed.cfg", Canned(loader));
+    EXPECT_TRUE(QFile::exists(ConfigFolder() + "/typed.cfg"));
+    EXPECT_EQ(model.ImportConfig(All(model), "typed.cfg", Canned(loader)), QList<int>({0, 2, 4}));
+}
+
 TEST_F(ConfigFiles, ReadConfigFileRefusesAFileThatDoesNotExist) {
     TCfgDialogModel model(BridgeCfgDialog(), Host(ptBridge, 0x1A0));
     TCannedLoader loader{model, {}};
