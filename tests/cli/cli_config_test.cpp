@@ -85,14 +85,16 @@ TEST_F(CliConfig, TheExportOfOneDeviceImportsCleanlyIntoAnother) {
 TEST_F(CliConfig, ImportOfChosenPagesAndReset) {
     ASSERT_EQ(Run({"config", "export", Address(0), Path("ap.cfg")}).code, 0);
     const QString upTime = QStringLiteral("1.3.6.1.2.1.1.3.0");
-    ASSERT_NE(Stored(1, upTime), "0");
     const TRun run =
         Run({"config", "import", Address(1), Path("ap.cfg"), "--pages", "wireless", "--reset"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "Wireless\tstored\nreset " + Address(1) + "\n");
     EXPECT_EQ(Stored(1, kAp + "1.6.0"), "AP-0001");
     EXPECT_EQ(Stored(1, kAp + "1.2.0"), Address(1)); // the IP page was not chosen
-    // Restarting: the device is silent and its up-time starts again.
+    // Restarting: the device does not answer (and its up-time starts again).
+    const TRun get = Run({"get", Address(1), upTime});
+    EXPECT_EQ(get.code, 1);
+    EXPECT_EQ(get.err, QString::fromLatin1(TOidManager::kTimeoutText) + "\n");
     EXPECT_EQ(Stored(1, upTime), "0");
 }
 

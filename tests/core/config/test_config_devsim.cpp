@@ -30,13 +30,14 @@ const QString kBridge = QStringLiteral("1.3.6.1.4.1.6923.5.");
 const QString kWeb = QStringLiteral("1.3.6.1.4.1.6923.3.");
 
 // Devices: 0, 1 access points with every feature; 2 a Bridge; 3 a WEB; 4 an AP without
-// features (old WEP variable, no DHCP, no aging timer).
+// features (old WEP variable, no DHCP, no aging timer); 5 an LX4810 access point.
 class ConfigDevsim : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TOidManager::InitPseudoTypes(); }
 
     void SetUp() override {
-        ASSERT_TRUE(m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2,5:1,3:1,1:1:0")}))
+        ASSERT_TRUE(
+            m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2,5:1,3:1,1:1:0,6:1")}))
             << m_sim.ErrorText().toStdString();
         m_manager.AgentPort = m_sim.Port();
         m_manager.ReadCommunity = "public";
@@ -102,7 +103,7 @@ TEST_F(ConfigDevsim, IdentifiesTheDeviceAsTheHostsViewDoes) {
 }
 
 TEST_F(ConfigDevsim, EveryKindLoadsAndStoresItsPagesUnchanged) {
-    for (int device : {0, 2, 3, 4}) {
+    for (int device : {0, 2, 3, 4, 5}) {
         const std::map<QString, QString> before = DeviceValues(device);
         auto model = Dialog(device);
         for (int i = 0; i < model->PageCount(); ++i) {
