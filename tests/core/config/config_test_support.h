@@ -2,7 +2,9 @@
 // Helpers of the configuration tests: hosts, and page loads from values given by name.
 
 #include "core/config/cfg_page_model.h"
+#include "core/config/cfg_table_page.h"
 #include "core/hosts/device_info.h"
+#include "core/snmp/mib_tables.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -79,5 +81,41 @@ inline QString ValueText(const TMibArray& mibs, const QString& name) {
         return QString::fromLatin1(mib->Value.toByteArray().toHex().toUpper());
     return mib->Value.toString();
 }
+
+// A table page as the access-list pages will be: trap servers, four fixed rows.
+class TTestTrapPage : public TCfgTablePageModel {
+public:
+    explicit TTestTrapPage(const TDeviceInfo& host)
+        : TCfgTablePageModel(host, "Trap Server",
+                             DeviceMibs(TrapServerColumnMibs, host.ProductType),
+                             {"Trap Server", "Port Type"}, false) {}
+    using TCfgTablePageModel::SetRows;
+
+    void LoadFromDevice() override {
+        LoadRows();
+        SetModified(false);
+    }
+    void StoreToDevice() override {
+        if (!Modified())
+            return;
+        Check();
+        StoreRows();
+        SetModified(false);
+    }
+
+protected:
+    QStringList RowFromMibs(const TMibArray& row) const override {
+        return {MibText(row[0]), MibText(row[1]) == "1" ? "Wireless" : "Ethernet"};
+    }
+    void RowToMibs(const QStringList& texts, TMibArray& row) const override {
+        quint32 address = 0;
+        if (!ParseIpAddressText(texts.value(0), address))
+            throw EConvertError(QStringLiteral("\"%1\" is not an address").arg(texts.value(0)));
+        row[0].Value = IpAddressText(address);
+        row[1].Value = texts.value(1) == "Wireless" ? "1" : "0";
+    }
+    QString RowKey(int index) const override { return QStringLiteral("Server %1").arg(index); }
+    int ImportRowCount(const TProfileFile&) const override { return 4; }
+};
 
 } // namespace ConfigTest

@@ -343,6 +343,25 @@ TEST_F(ConfigDevsim, ATimeOutOnTheFirstLoadIsNoMissingVariable) {
     EXPECT_FALSE(model->PageLoaded(0));
 }
 
+TEST_F(ConfigDevsim, ATablePageWalksItsRowsAndWritesThemInGroupsOfFive) {
+    TTestTrapPage page(Device(2));
+    page.SetManager(&m_manager);
+    page.LoadFromDevice();
+    ASSERT_EQ(page.RowCount(), 4);
+    EXPECT_EQ(page.Row(1), QStringList({"0.0.0.0", "Ethernet"}));
+    QList<int> progress;
+    page.Progress = [&progress](int step) { progress.append(step); };
+    page.SetRow(1, {"127.0.0.9", "Wireless"});
+    page.StoreToDevice();
+    EXPECT_EQ(progress, QList<int>({0, 0})); // started, one group written
+    EXPECT_EQ(Stored(2, kBridge + "1.9.1.2.2"), "127.0.0.9");
+    EXPECT_EQ(Stored(2, kBridge + "1.9.1.3.2"), "1");
+    TTestTrapPage again(Device(2));
+    again.SetManager(&m_manager);
+    again.LoadFromDevice();
+    EXPECT_EQ(again.Row(1), QStringList({"127.0.0.9", "Wireless"}));
+}
+
 class ConfigRoundTrip : public ConfigDevsim, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {

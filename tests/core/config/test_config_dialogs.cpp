@@ -299,30 +299,6 @@ TEST(ConfigDiff, ListsChangedMissingAndAddedKeysBySection) {
     EXPECT_TRUE(DiffConfigFiles(a, a).isEmpty());
 }
 
-// A table page as the access-list pages will be: trap servers, four fixed rows.
-class TTestTrapPage : public TCfgTablePageModel {
-public:
-    explicit TTestTrapPage(const TDeviceInfo& host)
-        : TCfgTablePageModel(host, "Trap Server",
-                             DeviceMibs(TrapServerColumnMibs, host.ProductType),
-                             {"Trap Server", "Port Type"}, false) {}
-    using TCfgTablePageModel::SetRows;
-
-protected:
-    QStringList RowFromMibs(const TMibArray& row) const override {
-        return {MibText(row[0]), MibText(row[1]) == "1" ? "Wireless" : "Ethernet"};
-    }
-    void RowToMibs(const QStringList& texts, TMibArray& row) const override {
-        quint32 address = 0;
-        if (!ParseIpAddressText(texts.value(0), address))
-            throw EConvertError(QStringLiteral("\"%1\" is not an address").arg(texts.value(0)));
-        row[0].Value = IpAddressText(address);
-        row[1].Value = texts.value(1) == "Wireless" ? "1" : "0";
-    }
-    QString RowKey(int index) const override { return QStringLiteral("Server %1").arg(index); }
-    int ImportRowCount(const TProfileFile&) const override { return 4; }
-};
-
 TEST(CfgTablePage, RowsGoToTheFileAsTabSeparatedLinesAndBack) {
     TTestTrapPage page(Host(ptLX310, 0));
     page.SetRows({{"10.0.0.9", "Wireless"}, {"10.0.0.1", "Ethernet\tx"}});
