@@ -15,6 +15,7 @@ const std::vector<TCliCommand>& CliCommands() {
         DiscoverCommand(),
         TrapsCommand(),
         MonitorCommand(),
+        ConfigCommand(),
     };
     // clang-format on
     return commands;

@@ -83,3 +83,4 @@ TCliCommand TableCommand();
 TCliCommand DiscoverCommand();
 TCliCommand TrapsCommand();
 TCliCommand MonitorCommand();
+TCliCommand ConfigCommand();

@@ -268,9 +268,11 @@ void TSeeder::Wireless() {
     const int channel = 1 + (m_id.Number - 1) % 11;
     Dev("4.1.1.16.0", Int(0x7FF)); // channels 1..11
     Dev("4.1.1.17.0", RwText(QStringLiteral("vantorel"), 32));
-    Dev("4.1.1.20.0", RwInt(channel, 1, 14));
+    Dev("4.1.1.20.0", RwInt(channel, IsAp() ? 0 : 1, 14)); // an AP takes 0, "Auto"
     Dev("4.1.1.21.0", RwInt(15, 1, 15));
-    Dev("4.1.2.2.0", RwInt(1, 0, 255)); // old WEP method; authentication on newer models
+    // The old WEP method; on newer models the authentication, which the encryption page of an
+    // access point always writes as 3.
+    Dev("4.1.2.2.0", RwInt(IsAp() && Has(featNewWep) ? 3 : 1, 0, 255));
     if (Has(featNewWep))
         Dev("4.1.3.1.0", RwInt(1, 1, 3));
     Dev("4.1.3.2.0", RwInt(0, 0, 3));

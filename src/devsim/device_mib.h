@@ -35,6 +35,8 @@ public:
     TSimVariable* Row(size_t table, uint32_t column, uint32_t index);
 
     const TSimVariable* Find(const TSimOid& oid) const;
+    // Removes the variable; false when the device has none at `oid`.
+    bool Remove(const TSimOid& oid) { return m_store.erase(oid) != 0; }
     TSimVariable* Find(const TSimOid& oid);
     // The first variable after `oid` in lexicographic order; end() when none.
     TStore::const_iterator Next(const TSimOid& oid) const { return m_store.upper_bound(oid); }

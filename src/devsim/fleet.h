@@ -59,6 +59,8 @@ private:
     QString SetCommand(const QString& line, const std::vector<int>& targets);
     QString TrafficCommand(const QStringList& words, const std::vector<int>& targets);
     QString SendTrap(int device, TTrapKind kind, int value);
+    // "drop ADDR OID": the reply line.
+    QString Drop(const std::vector<int>& targets, const QStringList& words);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 
     TFleetOptions m_options;

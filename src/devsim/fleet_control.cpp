@@ -86,6 +86,8 @@ QString TFleet::Execute(const QString& line) {
         return SetCommand(line, targets);
     } else if (command == QLatin1String("traffic")) {
         return TrafficCommand(words, targets);
+    } else if (command == QLatin1String("drop")) {
+        return Drop(targets, words);
     } else if (command == QLatin1String("get") && words.size() == 3) {
         const std::optional<QString> text =
             m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
@@ -127,6 +129,17 @@ QString TFleet::TrafficCommand(const QStringList& words, const std::vector<int>&
     const int64_t now = MonotonicMs();
     for (int t : targets)
         m_devices[static_cast<size_t>(t)]->SetTraffic(static_cast<uint32_t>(rate), now);
+    return QStringLiteral("ok");
+}
+
+QString TFleet::Drop(const std::vector<int>& targets, const QStringList& words) {
+    if (words.size() != 3 || !ParseSimOid(words[2]))
+        return QStringLiteral("error drop needs an address and an OID");
+    int dropped = 0;
+    for (int t : targets)
+        dropped += m_devices[static_cast<size_t>(t)]->Drop(words[2]) ? 1 : 0;
+    if (dropped == 0)
+        return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
     return QStringLiteral("ok");
 }
 

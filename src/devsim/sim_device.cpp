@@ -293,6 +293,11 @@ QByteArray TSimDevice::BuildTrap(TTrapKind kind, int value, int64_t nowMs) const
     return SnmpCodec::Encode(trap);
 }
 
+bool TSimDevice::Drop(const QString& oidText) {
+    const std::optional<TSimOid> oid = ParseSimOid(oidText);
+    return oid && m_mib.Remove(*oid);
+}
+
 std::optional<QString> TSimDevice::ValueText(const QString& oidText, int64_t nowMs) const {
     const std::optional<TSimOid> oid = ParseSimOid(oidText);
     if (!oid)

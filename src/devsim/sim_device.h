@@ -61,6 +61,9 @@ public:
     // number (enterprise-specific traps).
     QByteArray BuildTrap(TTrapKind kind, int value, int64_t nowMs) const;
 
+    // The variable answers noSuchName from now on; false when the device has none at `oid`.
+    bool Drop(const QString& oid);
+
     // The stored value of a variable as text (for the control channel); nullopt when absent.
     std::optional<QString> ValueText(const QString& oid, int64_t nowMs) const;
 

@@ -91,7 +91,7 @@ TEST(DevsimWrites, RefusedWritesAnswerTheirErrorStatusAndChangeNothing) {
         {{kAp + "1.14.0", "i", "0"}, "noSuchName"},             // MAC access feature is off
         {{kAp + "4.2.18.0", "i", "900"}, "noSuchName"},         // aging feature is off
         // All or nothing: the good first variable must not be written either.
-        {{kAp + "1.6.0", "s", "changed", kAp + "4.1.1.20.0", "i", "0"}, "badValue"},
+        {{kAp + "1.6.0", "s", "changed", kAp + "4.1.1.20.0", "i", "15"}, "badValue"},
     };
     for (const Case& c : cases) {
         const ToolResult r = Snmp(QStringLiteral("snmpset"), ap, sim.Port(), c.Arguments);
@@ -115,9 +115,10 @@ TEST(DevsimWrites, MacAccessRowsAreCreatedByWritesAndCountFollowsThem) {
     const QString count = kAp + "1.14.0";
     ASSERT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     // A refused request creates no row either.
-    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
-                          {kAp + "1.15.1.2.3", "x", "0a0b0c0d0e0f", kAp + "4.1.1.20.0", "i", "0"})),
-              QStringLiteral("badValue"));
+    EXPECT_EQ(
+        Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
+                    {kAp + "1.15.1.2.3", "x", "0a0b0c0d0e0f", kAp + "4.1.1.20.0", "i", "15"})),
+        QStringLiteral("badValue"));
     EXPECT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     // The station writes rows in groups of five: rows 1..5 in one request creates 3, 4 and 5.
     QStringList rows;
@@ -195,4 +196,40 @@ TEST(DevsimWrites, LoadDefaultRestoresFactoryValues) {
     EXPECT_EQ(sim.Get(ap, kAp + "4.1.1.20.0"), QStringLiteral("1"));
     EXPECT_EQ(sim.Get(ap, kAp + "1.14.0"), QStringLiteral("2"));
     EXPECT_EQ(sim.Get(ap, kAp + "1.7.0"), QStringLiteral("0"));
+}
+
+TEST(DevsimWrites, AnAccessPointTakesChannelZeroForAutoABridgeDoesNot) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1,5:1")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QString bridge = sim.Devices()[1].Address;
+    EXPECT_EQ(
+        Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {kAp + "4.1.1.20.0", "i", "0"}).ExitCode,
+        0);
+    EXPECT_EQ(sim.Get(ap, kAp + "4.1.1.20.0"), QStringLiteral("0"));
+    const QString bridgeChannel = QStringLiteral("1.3.6.1.4.1.6923.5.4.1.1.20.0");
+    EXPECT_EQ(
+        Reason(Snmp(QStringLiteral("snmpset"), bridge, sim.Port(), {bridgeChannel, "i", "0"})),
+        QStringLiteral("badValue"));
+}
+
+TEST(DevsimWrites, ADroppedVariableAnswersNoSuchName) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QString other = sim.Devices()[1].Address;
+    const QString ssid = kAp + "4.1.1.17.0";
+    EXPECT_EQ(sim.Command("drop " + ap + " " + ssid), QStringLiteral("ok"));
+    EXPECT_FALSE(sim.Get(ap, ssid).has_value());
+    EXPECT_TRUE(sim.Get(other, ssid).has_value());
+    EXPECT_TRUE(Snmp(QStringLiteral("snmpget"), ap, sim.Port(), {ssid, kAp + "1.6.0"})
+                    .Err.contains(QLatin1String("noSuchName")));
+    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {ssid, "s", "x"})),
+              QStringLiteral("noSuchName"));
+    EXPECT_TRUE(sim.Command("drop " + ap + " " + ssid).startsWith(QLatin1String("error")));
+    EXPECT_TRUE(sim.Command("drop " + ap + " not.an.oid").startsWith(QLatin1String("error")));
+    EXPECT_EQ(sim.Command("drop all " + kAp + "1.6.0"), QStringLiteral("ok"));
+    EXPECT_FALSE(sim.Get(other, kAp + "1.6.0").has_value());
 }

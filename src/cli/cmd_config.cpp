@@ -1,0 +1,179 @@
+// config export|import|diff: a device's configuration pages through the same page models and
+// file format as the station's configuration dialogs.
+
+#include "cli/cli_commands.h"
+#include "cli/cli_output.h"
+
+#include "core/config/cfg_dialog_model.h"
+#include "core/config/cfg_page_model.h"
+#include "core/config/config_diff.h"
+#include "core/config/config_host.h"
+#include "core/config/profile_file.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A device with its dialog's pages, read through one request manager.
+struct TCliDevice {
+    std::unique_ptr<TOidManager> Manager;
+    TDeviceInfo Host;
+    std::unique_ptr<TCfgDialogModel> Pages;
+};
+
+TCliDevice OpenDevice(TCliContext& context, const QString& address) {
+    TCliDevice device;
+    device.Manager = Cli::OpenManager(context.Options);
+    device.Host = IdentifyHost(*device.Manager, Cli::HostArgument(address));
+    const TCfgDialogInfo* dialog = CfgDialogFor(device.Host.ProductType);
+    if (!dialog)
+        throw EError(QStringLiteral("%1 is a %2 device, which has no configuration pages")
+                         .arg(device.Host.Address, ProductTypeName(device.Host.ProductType)));
+    device.Pages = std::make_unique<TCfgDialogModel>(*dialog, device.Host, device.Manager.get());
+    return device;
+}
+
+// Loads pages as the dialog does: a page whose variables the device lacks is left out (with
+// a note), any other failure ends the command.
+TCfgPageLoader Loader(TCfgDialogModel& pages, QTextStream& err) {
+    return [&pages, &err](int index) {
+        try {
+            pages.LoadPage(index);
+            return true;
+        } catch (const EError& error) {
+            if (!TCfgDialogModel::IsOidNotFound(error.Message()))
+                throw;
+            err << pages.PageInfo(index).Caption << ": left out: " << error.Message() << "\n";
+            pages.DropPage(index);
+            return false;
+        }
+    };
+}
+
+QList<bool> ChosenPages(const TCfgDialogModel& pages, const TCliOptions& options) {
+    if (!options.Has(QStringLiteral("pages")))
+        return QList<bool>(pages.PageCount(), true);
+    QList<bool> chosen(pages.PageCount(), false);
+    for (const QString& name : options.Value(QStringLiteral("pages")).split(u',')) {
+        const int index = pages.FindPage(name.trimmed());
+        if (index < 0)
+            throw ECliUsage(QStringLiteral("no page \"%1\" on a %2; the pages are: %3")
+                                .arg(name.trimmed(), ProductTypeName(pages.HostInfo().ProductType),
+                                     pages.Captions().join(QStringLiteral(", "))));
+        chosen[index] = true;
+    }
+    return chosen;
+}
+
+int Export(TCliContext& context) {
+    if (context.Args.size() != 3)
+        throw ECliUsage(QStringLiteral("config export needs a host and a file"));
+    TCliDevice device = OpenDevice(context, context.Args[1]);
+    device.Pages->WriteConfigFile(context.Args[2], Loader(*device.Pages, context.Err));
+    context.Out << "exported " << device.Host.Address << " ("
+                << ProductTypeName(device.Host.ProductType) << ") to " << context.Args[2] << "\n";
+    return exitOk;
+}
+
+int Import(TCliContext& context) {
+    if (context.Args.size() != 3)
+        throw ECliUsage(QStringLiteral("config import needs a host and a file"));
+    if (!QFileInfo(context.Args[2]).isFile())
+        throw EError(QStringLiteral("%1: no such file").arg(context.Args[2]));
+    TCliDevice device = OpenDevice(context, context.Args[1]);
+    TCfgDialogModel& pages = *device.Pages;
+    const QList<bool> chosen = ChosenPages(pages, context.Options);
+    pages.ReadConfigFile(chosen, context.Args[2], Loader(pages, context.Err));
+    QList<int> stored;
+    try {
+        stored = pages.StoreAllPages();
+    } catch (const EInvalidParameter& error) {
+        throw EError(QStringLiteral("%1: %2: %3")
+                         .arg(QLatin1String(kInvalidParameterTitle),
+                              pages.PageInfo(error.Page).Caption, error.Message()));
+    } catch (const ECfgPageError& error) {
+        throw EError(
+            QStringLiteral("%1: %2").arg(pages.PageInfo(error.Page).Caption, error.Message()));
+    }
+    for (int index : stored)
+        context.Out << pages.PageInfo(index).Caption << "\tstored\n";
+    if (stored.isEmpty())
+        context.Out << "nothing to store\n";
+    if (context.Options.Has(QStringLiteral("reset"))) {
+        ResetDevice(*device.Manager, device.Host);
+        context.Out << "reset " << device.Host.Address << "\n";
+    }
+    return exitOk;
+}
+
+// A file, or "host:ADDRESS" for what the device's pages show now.
+TProfileFile ReadSide(TCliContext& context, const QString& side) {
+    TProfileFile file;
+    if (side.startsWith(QLatin1String("host:"))) {
+        TCliDevice device = OpenDevice(context, side.mid(5));
+        device.Pages->ExportPages(file, Loader(*device.Pages, context.Err));
+        return file;
+    }
+    if (!QFileInfo(side).isFile())
+        throw EError(QStringLiteral("%1: no such file").arg(side));
+    file.Load(side);
+    return file;
+}
+
+int Diff(TCliContext& context) {
+    if (context.Args.size() != 3)
+        throw ECliUsage(QStringLiteral("config diff needs two files or host:ADDRESS"));
+    const TProfileFile a = ReadSide(context, context.Args[1]);
+    const TProfileFile b = ReadSide(context, context.Args[2]);
+    const QList<TConfigDifference> differences = DiffConfigFiles(a, b);
+    for (const TConfigDifference& difference : differences)
+        context.Out << DifferenceLine(difference) << "\n";
+    return differences.isEmpty() ? exitOk : exitFailure;
+}
+
+} // namespace
+
+TCliCommand ConfigCommand() {
+    TCliCommand command;
+    command.Name = QStringLiteral("config");
+    command.Synopsis = QStringLiteral("export HOST FILE|import HOST FILE|diff A B");
+    command.Description = QStringLiteral(
+        "The configuration pages of an access point, Bridge or WEB, in the configuration\n"
+        "file of the station's dialogs (product type and features read from the device).\n"
+        "export: the pages as the device has them into FILE (other sections of FILE stay).\n"
+        "import: FILE's sections into the pages, then the changed pages written to the\n"
+        "device; --pages takes tab captions or sections (\"IP,Wireless\"); --reset restarts\n"
+        "the device afterwards, as OK in the dialog does. A file exported from another\n"
+        "device holds that device's address: leave out the IP page with --pages.\n"
+        "diff: A and B are files or host:ADDRESS; prints \"section/key: a -> b\" for each key\n"
+        "that differs; exit status 1 when they differ.\n"
+        "Pages whose variables the device lacks are left out, with a note on standard error.");
+    command.ValueOptions = {QStringLiteral("pages")};
+    command.FlagOptions = {QStringLiteral("reset")};
+    command.OptionHelp = {
+        {QStringLiteral("pages"),
+         {QStringLiteral("PAGES"),
+          QStringLiteral("config import: only these pages, by tab caption or section")}},
+        {QStringLiteral("reset"),
+         {QString(), QStringLiteral("config import: restart the device afterwards")}},
+    };
+    command.Examples = {
+        QStringLiteral("--port 16100 config export 127.0.1.1 lobby.cfg"),
+        QStringLiteral("--port 16100 config import 127.0.1.2 lobby.cfg --pages Wireless --reset"),
+        QStringLiteral("--port 16100 config diff lobby.cfg host:127.0.1.2")};
+    command.Run = [](TCliContext& context) {
+        const QString action = context.Args.value(0);
+        const bool importing = action == u"import";
+        if (!importing && (context.Options.Has(QStringLiteral("pages")) ||
+                           context.Options.Has(QStringLiteral("reset"))))
+            throw ECliUsage(QStringLiteral("--pages and --reset belong to config import"));
+        if (action == u"export")
+            return Export(context);
+        if (importing)
+            return Import(context);
+        if (action == u"diff")
+            return Diff(context);
+        throw ECliUsage(QStringLiteral("config needs export, import or diff"));
+    };
+    return command;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// A page of a dialog whose model is not built yet: it has its tab and its section name, and
+// loads, stores, exports and imports nothing (it never becomes modified).
+
+#include "core/config/cfg_page_model.h"
+
+class TCfgPlaceholderPage : public TCfgPageModel {
+    Q_OBJECT
+public:
+    TCfgPlaceholderPage(const TDeviceInfo& host, const QString& section, QObject* parent = nullptr)
+        : TCfgPageModel(host, section, parent) {}
+
+    void LoadFromDevice() override {}
+    void StoreToDevice() override {}
+    void ExportToFile(TProfileFile& /*file*/) const override {}
+    bool ImportFromFile(const TProfileFile& /*file*/) override { return false; }
+};

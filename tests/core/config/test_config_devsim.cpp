@@ -1,0 +1,474 @@
+// The configuration pages against devices on the wire: the simulator for what devices keep
+// (load -> edit -> store -> reload, missing variables, round trips through a file), and a
+// recording agent for what goes out (only modified pages are written, a second visit sends
+// nothing).
+
+#include "config_test_support.h"
+
+#include "core/config/cfg_dialog_model.h"
+#include "core/config/cfg_ip_page.h"
+#include "core/config/cfg_wep_page.h"
+#include "core/config/cfg_wireless_page.h"
+#include "core/config/config_host.h"
+#include "core/config/profile_file.h"
+#include "core/snmp/mib_tables.h"
+#include "core/snmp/oid_manager.h"
+#include "support/devsim_process.h"
+#include "support/fake_agent.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace ConfigTest;
+using TestSupport::DevsimProcess;
+
+namespace {
+
+const QString kAp = QStringLiteral("1.3.6.1.4.1.6923.1.");
+const QString kBridge = QStringLiteral("1.3.6.1.4.1.6923.5.");
+const QString kWeb = QStringLiteral("1.3.6.1.4.1.6923.3.");
+
+// Devices: 0, 1 access points with every feature; 2 a Bridge; 3 a WEB; 4 an AP without
+// features (old WEP variable, no DHCP, no aging timer); 5 an LX4810 access point.
+class ConfigDevsim : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TOidManager::InitPseudoTypes(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(
+            m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2,5:1,3:1,1:1:0,6:1")}))
+            << m_sim.ErrorText().toStdString();
+        m_manager.AgentPort = m_sim.Port();
+        m_manager.ReadCommunity = "public";
+        m_manager.WriteCommunity = "public";
+        m_manager.Open();
+    }
+
+    QString Address(int device) const { return m_sim.Devices()[device].Address; }
+    TDeviceInfo Device(int device) { return IdentifyHost(m_manager, Address(device)); }
+    std::unique_ptr<TCfgDialogModel> Dialog(int device) {
+        const TDeviceInfo host = Device(device);
+        return std::make_unique<TCfgDialogModel>(*CfgDialogFor(host.ProductType), host, &m_manager);
+    }
+    QString Stored(int device, const QString& oid) {
+        return m_sim.Get(Address(device), oid).value_or(QStringLiteral("<none>"));
+    }
+    // Octets as "0x" and lower-case hex digits (the simulator shows printable ones as text).
+    QString StoredHex(int device, const QString& oid) {
+        const QString text = Stored(device, oid);
+        if (text.startsWith("0x"))
+            return text.toLower();
+        return "0x" + QString::fromLatin1(text.toLatin1().toHex());
+    }
+    // Every variable the IP, Wireless and Encryption pages write, as the device keeps it.
+    std::map<QString, QString> DeviceValues(int device) {
+        std::map<QString, QString> values;
+        auto model = Dialog(device);
+        for (int i = 0; i < model->PageCount(); ++i) {
+            TCfgPageModel* page = model->Page(i);
+            if (!model->PageActive(i) || page->ReadArrays().isEmpty())
+                continue;
+            for (const TMibArray& mibs : page->ReadArrays())
+                for (const TMib& mib : mibs)
+                    values[mib.Oid] = Stored(device, mib.Oid);
+        }
+        for (int key = 1; key <= 4; ++key) {
+            const QString oid = QStringLiteral("1.3.6.1.4.1.6923.%1.4.1.12.1.2.%2")
+                                    .arg(model->HostInfo().ProductType)
+                                    .arg(key);
+            values[oid] = Stored(device, oid);
+        }
+        const QString extra[] = {"4.1.5.18.0", "4.1.2.2.0"};
+        for (const QString& suffix : extra) {
+            const QString oid =
+                QStringLiteral("1.3.6.1.4.1.6923.%1.").arg(model->HostInfo().ProductType) + suffix;
+            values[oid] = Stored(device, oid);
+        }
+        return values;
+    }
+
+    DevsimProcess m_sim;
+    TOidManager m_manager;
+};
+
+TEST_F(ConfigDevsim, IdentifiesTheDeviceAsTheHostsViewDoes) {
+    const TDeviceInfo ap = Device(0);
+    EXPECT_EQ(ap.ProductType, ptLX310);
+    EXPECT_EQ(ap.Features, 0x1B0);
+    EXPECT_EQ(ap.DeviceName, m_sim.Devices()[0].Name);
+    EXPECT_EQ(Device(2).ProductType, ptBridge);
+    EXPECT_EQ(Device(3).Features & 0x1A0, 0x1A0);
+    EXPECT_EQ(Device(4).Features, 0);
+}
+
+TEST_F(ConfigDevsim, EveryKindLoadsAndStoresItsPagesUnchanged) {
+    for (int device : {0, 2, 3, 4, 5}) {
+        const std::map<QString, QString> before = DeviceValues(device);
+        auto model = Dialog(device);
+        for (int i = 0; i < model->PageCount(); ++i) {
+            ASSERT_NO_THROW(model->LoadPage(i)) << device << "/" << i;
+            // Every variable a page writes exists and takes the value it was read with.
+            model->Page(i)->SetModified(model->Page(i)->FieldCount() > 0);
+        }
+        const QList<int> stored = model->StoreAllPages();
+        EXPECT_EQ(stored.size(), 3) << device;
+        EXPECT_EQ(DeviceValues(device), before) << device;
+    }
+}
+
+struct TEditCase {
+    const char* Name;
+    int Device;
+    int Page;
+    std::function<void(TCfgPageModel&)> Edit;
+    std::vector<std::pair<QString, QString>> Expected; // OID -> stored value
+    std::function<void(TCfgPageModel&)> Reloaded;      // checks on a fresh load
+};
+
+class ConfigDevsimEdit : public ConfigDevsim, public ::testing::WithParamInterface<TEditCase> {};
+
+TEST_P(ConfigDevsimEdit, LoadEditStoreReload) {
+    const TEditCase& c = GetParam();
+    auto model = Dialog(c.Device);
+    model->LoadPage(c.Page);
+    c.Edit(*model->Page(c.Page));
+    ASSERT_TRUE(model->Page(c.Page)->Modified());
+    EXPECT_EQ(model->StoreAllPages(), QList<int>({c.Page}));
+    EXPECT_FALSE(model->Page(c.Page)->Modified());
+    for (const auto& [oid, value] : c.Expected)
+        EXPECT_EQ(value.startsWith("0x") ? StoredHex(c.Device, oid) : Stored(c.Device, oid), value)
+            << oid.toStdString();
+    auto again = Dialog(c.Device);
+    again->LoadPage(c.Page);
+    if (c.Reloaded)
+        c.Reloaded(*again->Page(c.Page));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ConfigDevsimEdit,
+    ::testing::Values(
+        TEditCase{"ap_ip",
+                  0,
+                  0,
+                  [](TCfgPageModel& p) {
+                      p.SetText(TCfgIPPage::fDefaultGateway, "127.0.0.254");
+                      p.SetChecked(TCfgIPPage::fDhcp, true);
+                  },
+                  {{kAp + "1.4.0", "127.0.0.254"}, {kAp + "1.11.0", "1"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(p.Text(TCfgIPPage::fDefaultGateway), "127.0.0.254");
+                      EXPECT_TRUE(p.Checked(TCfgIPPage::fDhcp));
+                  }},
+        TEditCase{"ap_wireless",
+                  0,
+                  5,
+                  [](TCfgPageModel& p) {
+                      p.SetText(TCfgWirelessPage::fName, "Lobby");
+                      p.SetText(TCfgWirelessPage::fSsid, "guest");
+                      p.SetPosition(TCfgWirelessPage::fChannel, 0); // Auto
+                      p.SetPosition(TCfgWirelessPage::fTxRate, 2);
+                      p.SetPosition(TCfgWirelessPage::fBasicRate, 0);
+                      p.SetPosition(TCfgWirelessPage::fSecureSsid, 1);
+                      p.SetText(TCfgWirelessPage::fAgingTimer, "30");
+                  },
+                  {{kAp + "1.6.0", "Lobby"},
+                   {kAp + "4.1.1.17.0", "guest"},
+                   {kAp + "4.1.1.20.0", "0"},
+                   {kAp + "4.1.1.21.0", "3"},
+                   {kAp + "4.1.5.20.0", "0x03000000"},
+                   {kAp + "4.1.5.18.0", "3"},
+                   {kAp + "4.1.3.7.0", "3"},
+                   {kAp + "4.2.18.0", "600"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(p.State(TCfgWirelessPage::fChannel).Items.value(0), "Auto");
+                      EXPECT_EQ(p.Position(TCfgWirelessPage::fChannel), 0);
+                      EXPECT_EQ(p.Position(TCfgWirelessPage::fBasicRate), 0);
+                      EXPECT_EQ(p.Text(TCfgWirelessPage::fRegulatoryDomain), "US,Canada");
+                  }},
+        TEditCase{"bridge_wireless",
+                  2,
+                  2,
+                  [](TCfgPageModel& p) {
+                      p.SetPosition(TCfgWirelessPage::fChannel, 2);
+                      p.SetPosition(TCfgWirelessPage::fAuthentication, 1);
+                  },
+                  {{kBridge + "4.1.1.20.0", "3"}, {kBridge + "4.1.2.2.0", "2"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(p.Position(TCfgWirelessPage::fChannel), 2);
+                      EXPECT_EQ(p.State(TCfgWirelessPage::fChannel).Items.value(2), "3");
+                  }},
+        TEditCase{"web_wireless",
+                  3,
+                  2,
+                  [](TCfgPageModel& p) {
+                      p.SetChecked(TCfgWirelessPage::fDontCare, true);
+                      p.SetPosition(TCfgWirelessPage::fTxRate, 4);
+                  },
+                  {{kWeb + "4.1.1.17.0", "Any"}, {kWeb + "4.1.1.21.0", "8"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(p.Text(TCfgWirelessPage::fSsid), "Any");
+                      EXPECT_FALSE(p.Checked(TCfgWirelessPage::fDontCare));
+                  }},
+        TEditCase{"ap_wep_generated",
+                  0,
+                  6,
+                  [](TCfgPageModel& p) {
+                      p.SetPosition(TCfgWepPage::fMethod, TCfgWepPage::wm40Bit);
+                      p.SetPosition(TCfgWepPage::fDefault, 2);
+                      p.SetText(TCfgWepPage::fPassphrase, "Hello");
+                      static_cast<TCfgWepPage&>(p).GenerateKeys();
+                  },
+                  {{kAp + "4.1.3.1.0", "2"},
+                   {kAp + "4.1.3.2.0", "2"},
+                   {kAp + "4.1.2.2.0", "3"},
+                   {kAp + "4.1.12.1.2.1", "0x3472624673"},
+                   {kAp + "4.1.12.1.2.4", "0x23880add0a"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(p.Text(TCfgWepPage::KeyField(0)), "**");
+                      EXPECT_EQ(p.Position(TCfgWepPage::fDefault), 2);
+                  }},
+        TEditCase{"bridge_wep_128",
+                  2,
+                  4,
+                  [](TCfgPageModel& p) {
+                      p.SetPosition(TCfgWepPage::fMethod, TCfgWepPage::wm128Bit);
+                      for (int box = 0; box < 13; ++box)
+                          p.SetText(TCfgWepPage::KeyField(box),
+                                    QStringLiteral("%1").arg(box + 0xA0, 2, 16));
+                  },
+                  {{kBridge + "4.1.3.1.0", "3"},
+                   {kBridge + "4.1.3.2.0", "0"},
+                   {kBridge + "4.1.12.1.2.1", "0xa0a1a2a3a4"},
+                   {kBridge + "4.1.12.1.2.2", "0xa5a6a7a8a9"},
+                   {kBridge + "4.1.12.1.2.3", "0xaaabac0000"},
+                   {kBridge + "4.1.12.1.2.4", "0x0000000000"},
+                   {kBridge + "4.1.2.2.0", "1"}},
+                  {}},
+        TEditCase{"old_wep_ip_without_dhcp",
+                  4,
+                  6,
+                  [](TCfgPageModel& p) { p.SetPosition(TCfgWepPage::fMethod, 2); },
+                  {{kAp + "4.1.2.2.0", "129"}},
+                  [](TCfgPageModel& p) { EXPECT_EQ(p.Position(TCfgWepPage::fMethod), 2); }}),
+    [](const ::testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(ConfigDevsim, AKeyNobodyTypedStaysOnTheDevice) {
+    TMibArray key = DeviceMibs(WepNewWriteMibs, ptLX310).mid(2, 1);
+    key[0].Value = QByteArray::fromHex("0102030405");
+    m_manager.SetMibs(Address(0), key);
+    auto model = Dialog(0);
+    model->LoadPage(6);
+    model->Page(6)->SetPosition(TCfgWepPage::fMethod, TCfgWepPage::wm40Bit);
+    model->Page(6)->SetPosition(TCfgWepPage::fDefault, 3);
+    model->StoreAllPages();
+    EXPECT_EQ(Stored(0, kAp + "4.1.3.2.0"), "3");
+    EXPECT_EQ(Stored(0, kAp + "4.1.12.1.2.1"), "0x0102030405");
+}
+
+TEST_F(ConfigDevsim, APageWhoseVariablesAreMissingIsDroppedAndTheRestGoesOn) {
+    ASSERT_EQ(m_sim.Command("drop " + Address(0) + " " + kAp + "4.1.1.17.0"), "ok");
+    auto model = Dialog(0);
+    try {
+        model->LoadPage(5);
+        FAIL() << "loaded";
+    } catch (const EError& e) {
+        EXPECT_TRUE(TCfgDialogModel::IsOidNotFound(e.Message())) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(model->PageLoaded(5));
+    model->DropPage(5);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ap.cfg");
+    model->WriteConfigFile(path, model->PlainLoader());
+    TProfileFile file;
+    file.Load(path);
+    EXPECT_EQ(file.Sections(), QStringList({"IP", "WEP", "Header"}));
+    EXPECT_EQ(model->ReadConfigFile(QList<bool>(8, true), path, model->PlainLoader()),
+              QList<int>({0, 6}));
+    EXPECT_EQ(model->StoreAllPages(), QList<int>({0, 6}));
+}
+
+TEST_F(ConfigDevsim, AStoreThatMeetsAMissingVariableNamesItsPage) {
+    auto model = Dialog(0);
+    model->LoadPage(0);
+    model->LoadPage(5);
+    ASSERT_EQ(m_sim.Command("drop " + Address(0) + " " + kAp + "4.1.1.21.0"), "ok");
+    model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.9");
+    model->Page(5)->SetText(TCfgWirelessPage::fName, "after");
+    try {
+        model->StoreAllPages();
+        FAIL() << "stored";
+    } catch (const ECfgPageError& e) {
+        EXPECT_EQ(e.Page, 5);
+        EXPECT_TRUE(TCfgDialogModel::IsOidNotFound(e.Message())) << e.Message().toStdString();
+    }
+    // The page before it is written; the failing one stays modified and unwritten.
+    EXPECT_EQ(Stored(0, kAp + "1.4.0"), "127.0.0.9");
+    EXPECT_FALSE(model->Page(0)->Modified());
+    EXPECT_TRUE(model->Page(5)->Modified());
+    EXPECT_EQ(Stored(0, kAp + "1.6.0"), m_sim.Devices()[0].Name);
+    model->DropPage(5);
+    EXPECT_FALSE(model->AnyModified());
+}
+
+TEST_F(ConfigDevsim, AFailedCheckWritesNothing) {
+    const std::map<QString, QString> before = DeviceValues(0);
+    auto model = Dialog(0);
+    for (int page : {0, 5, 6})
+        model->LoadPage(page);
+    model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.77");
+    model->Page(5)->SetText(TCfgWirelessPage::fName, "never");
+    model->Page(6)->SetPosition(TCfgWepPage::fMethod, TCfgWepPage::wm40Bit);
+    model->Page(6)->SetText(TCfgWepPage::KeyField(7), "AA");
+    try {
+        model->StoreAllPages();
+        FAIL() << "stored";
+    } catch (const EInvalidParameter& e) {
+        EXPECT_EQ(e.Page, 6);
+    }
+    EXPECT_EQ(DeviceValues(0), before);
+    EXPECT_TRUE(model->Page(0)->Modified());
+}
+
+TEST_F(ConfigDevsim, ATimeOutOnTheFirstLoadIsNoMissingVariable) {
+    auto model = Dialog(2);
+    ASSERT_EQ(m_sim.Command("silent " + Address(2)), "ok");
+    try {
+        model->LoadPage(0);
+        FAIL() << "loaded";
+    } catch (const EError& e) {
+        EXPECT_EQ(e.Message(), TOidManager::kTimeoutText);
+        EXPECT_FALSE(TCfgDialogModel::IsOidNotFound(e.Message()));
+    }
+    EXPECT_FALSE(model->PageLoaded(0));
+}
+
+TEST_F(ConfigDevsim, ATablePageWalksItsRowsAndWritesThemInGroupsOfFive) {
+    TTestTrapPage page(Device(2));
+    page.SetManager(&m_manager);
+    page.LoadFromDevice();
+    ASSERT_EQ(page.RowCount(), 4);
+    EXPECT_EQ(page.Row(1), QStringList({"0.0.0.0", "Ethernet"}));
+    QList<int> progress;
+    page.Progress = [&progress](int step) { progress.append(step); };
+    page.SetRow(1, {"127.0.0.9", "Wireless"});
+    page.StoreToDevice();
+    EXPECT_EQ(progress, QList<int>({0, 0})); // started, one group written
+    EXPECT_EQ(Stored(2, kBridge + "1.9.1.2.2"), "127.0.0.9");
+    EXPECT_EQ(Stored(2, kBridge + "1.9.1.3.2"), "1");
+    TTestTrapPage again(Device(2));
+    again.SetManager(&m_manager);
+    again.LoadFromDevice();
+    EXPECT_EQ(again.Row(1), QStringList({"127.0.0.9", "Wireless"}));
+}
+
+class ConfigRoundTrip : public ConfigDevsim, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {
+    const int device = GetParam();
+    const std::map<QString, QString> before = DeviceValues(device);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("device.cfg");
+    {
+        auto model = Dialog(device);
+        model->WriteConfigFile(path, model->PlainLoader());
+    }
+    {
+        // Change what the file holds.
+        auto model = Dialog(device);
+        const int wireless = model->FindPage("Wireless");
+        for (int page : {0, wireless, model->FindPage("Encryption")})
+            model->LoadPage(page);
+        model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.200");
+        model->Page(wireless)->SetText(TCfgWirelessPage::fName, "changed");
+        model->Page(wireless)->SetText(TCfgWirelessPage::fSsid, "changed");
+        model->Page(wireless)->SetPosition(TCfgWirelessPage::fTxRate, 1);
+        model->Page(model->FindPage("Encryption"))->SetPosition(TCfgWepPage::fMethod, 0);
+        model->StoreAllPages();
+        ASSERT_NE(DeviceValues(device), before);
+    }
+    auto model = Dialog(device);
+    const QList<int> imported =
+        model->ReadConfigFile(QList<bool>(model->PageCount(), true), path, model->PlainLoader());
+    EXPECT_EQ(imported.size(), 3);
+    EXPECT_EQ(model->StoreAllPages(), imported);
+    EXPECT_EQ(DeviceValues(device), before);
+}
+
+std::string KindName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"ap", "", "bridge", "web", "ap_no_features"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConfigRoundTrip, ::testing::Values(0, 2, 3, 4), KindName);
+
+// ---- what goes out on the wire -----------------------------------------------------------
+
+// An agent that answers every read with a plausible value for the variable and records
+// every request.
+TestSupport::FakeAgent::Handler RecordingDevice(const TCfgDialogModel& model) {
+    std::map<QString, TSnmpVariable> values;
+    for (int i = 0; i < model.PageCount(); ++i)
+        for (const TMibArray& mibs : model.Page(i)->ReadArrays())
+            for (const TMib& mib : mibs) {
+                const QVariant value = DefaultValue(mib);
+                values[mib.Oid] =
+                    value.typeId() == QMetaType::QByteArray
+                        ? TSnmpVariable::Bytes(mib.Oid, value.toByteArray())
+                        : TSnmpVariable::Text(mib.Oid,
+                                              mib.MibType == mibIpAddress ? snmpIpAddress
+                                              : mib.MibType == mibInteger ? snmpInteger
+                                                                          : snmpOctetString,
+                                              value.toString());
+            }
+    return [values](const TSnmpMessage& request) {
+        TestSupport::FakeReply reply;
+        reply.Message = TestSupport::FakeAgent::ResponseTo(request);
+        if (request.PduType == pduGetRequest)
+            for (TSnmpVariable& v : reply.Message.Variables) {
+                const auto it = values.find(v.Oid);
+                if (it != values.end())
+                    v = it->second;
+            }
+        return std::vector<TestSupport::FakeReply>{reply};
+    };
+}
+
+TEST(ConfigWire, OnlyModifiedPagesAreWrittenAndASecondVisitSendsNothing) {
+    TOidManager::InitPseudoTypes();
+    const TDeviceInfo host = Host(ptLX310, kAllFeatures, "ap", "127.0.0.1");
+    TCfgDialogModel model(ApCfgDialog(), host);
+    TestSupport::FakeAgent agent(RecordingDevice(model));
+    TOidManager manager;
+    manager.AgentPort = agent.Port();
+    manager.Open();
+    model.SetManager(&manager);
+
+    for (int page : {0, 5, 6})
+        model.LoadPage(page);
+    const size_t reads = agent.Received().size();
+    EXPECT_EQ(reads, 4u); // IP; channel list and wireless; WEP
+    model.LoadPage(5);
+    EXPECT_EQ(agent.Received().size(), reads);
+
+    EXPECT_TRUE(model.StoreAllPages().isEmpty());
+    EXPECT_EQ(agent.Received().size(), reads);
+
+    model.Page(5)->SetText(TCfgWirelessPage::fSsid, "edited");
+    EXPECT_EQ(model.StoreAllPages(), QList<int>({5}));
+    const std::vector<TSnmpMessage> all = agent.Received();
+    ASSERT_EQ(all.size(), reads + 1);
+    const TSnmpMessage& set = all.back();
+    EXPECT_EQ(set.PduType, pduSetRequest);
+    QStringList oids;
+    for (const TSnmpVariable& v : set.Variables)
+        oids << v.Oid;
+    QStringList expected;
+    for (const TMib& mib : DeviceMibs(ApWirelessAgingWriteMibs, ptLX310))
+        expected << mib.Oid;
+    EXPECT_EQ(oids, expected);
+    ASSERT_NE(set.ItemByOid(kAp + "4.1.1.17.0"), nullptr);
+    EXPECT_EQ(set.ItemByOid(kAp + "4.1.1.17.0")->ValueText, "edited");
+}
+
+} // namespace
