@@ -14,6 +14,7 @@ const std::vector<TCliCommand>& CliCommands() {
         TableCommand(),
         DiscoverCommand(),
         TrapsCommand(),
+        FirmwareCommand(),
     };
     // clang-format on
     return commands;

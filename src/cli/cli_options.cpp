@@ -6,9 +6,9 @@
 
 namespace {
 
-const QStringList kCommonValueOptions = {QStringLiteral("port"), QStringLiteral("community"),
-                                         QStringLiteral("write-community"),
-                                         QStringLiteral("timeout")};
+const QStringList kCommonValueOptions = {
+    QStringLiteral("port"), QStringLiteral("tftp-port"), QStringLiteral("community"),
+    QStringLiteral("write-community"), QStringLiteral("timeout")};
 
 const TCliCommand* FindCommand(const std::vector<TCliCommand>& commands, const QString& name) {
     for (const TCliCommand& c : commands)
@@ -32,6 +32,8 @@ int NumberOption(const QString& name, const QString& text, int lo, int hi) {
 void SetCommonOption(TCliOptions& options, const QString& name, const QString& value) {
     if (name == u"port")
         options.Port = static_cast<quint16>(NumberOption(name, value, 1, 65535));
+    else if (name == u"tftp-port")
+        options.TftpPort = static_cast<quint16>(NumberOption(name, value, 1, 65535));
     else if (name == u"community")
         options.Community = value.toLatin1();
     else if (name == u"write-community")
@@ -136,6 +138,8 @@ void ApplySnmpOptions(const TCliOptions& options) {
     TSnmpOptions snmp = SnmpOptions();
     if (options.Port)
         snmp.AgentPort = *options.Port;
+    if (options.TftpPort)
+        snmp.TftpPort = *options.TftpPort;
     if (options.Community)
         snmp.ReadCommunity = *options.Community;
     if (options.WriteCommunity)
@@ -157,9 +161,11 @@ QString CommandUsage(const TCliCommand& command) {
 QString UsageText(const std::vector<TCliCommand>& commands) {
     QString text = QStringLiteral(
         "Usage: vantorel-cli [options] COMMAND ARGUMENTS...\n"
-        "Reads and writes the variables of Vantorel devices over SNMP v1.\n\n"
+        "Reads and writes the variables of Vantorel devices over SNMP v1, and loads firmware\n"
+        "into them by TFTP.\n\n"
         "Options (before or after the command word):\n"
         "  --port P               agent UDP port (default 161)\n"
+        "  --tftp-port P          the devices' TFTP port for firmware upgrades (default 69)\n"
         "  --community C          read community (default public)\n"
         "  --write-community C    write community (default public)\n"
         "  --timeout MS           wait per request in ms, kept within 1000..30000 (default 1000)\n"

@@ -1,5 +1,7 @@
 #include "devsim/fleet_options.h"
 
+#include "core/common/error.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -30,17 +32,21 @@ QString ParseFleet(const QString& text, std::vector<TFleetGroup>& groups) {
         if (parts.size() < 2 || parts.size() > 4 || !ParseNumber(parts[0], 1, 6, type) ||
             !ParseNumber(parts[1], 1, kMaxDevices, count))
             return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT, type 1..6)").arg(item);
-        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false, -1};
-        // Further fields: "old" (type 1 only) and the group's feature bits, in either order.
+        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false, -1, -1};
+        // Further fields, in any order: "old" (type 1 only), the group's feature bits and its
+        // model code ("model=0x21").
         for (qsizetype i = 2; i < parts.size(); ++i) {
             qint64 bits = 0;
+            const bool model = parts[i].startsWith(QLatin1String("model="));
             if (parts[i] == QLatin1String("old") && type == 1 && !group.OldModel)
                 group.OldModel = true;
-            else if (group.Features < 0 && ParseNumber(parts[i], 0, 0xFFFF, bits))
+            else if (model && group.ModelCode < 0 && ParseNumber(parts[i].mid(6), 0, 255, bits))
+                group.ModelCode = static_cast<int>(bits);
+            else if (!model && group.Features < 0 && ParseNumber(parts[i], 0, 0xFFFF, bits))
                 group.Features = bits;
             else
-                return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT[:BITS][:old], "
-                                      "old only for type 1)")
+                return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT[:BITS][:old]"
+                                      "[:model=CODE], old only for type 1, CODE 0..255)")
                     .arg(item);
         }
         groups.push_back(group);
@@ -106,6 +112,7 @@ bool ParseAddress(const QString& text, uint32_t& address) {
 QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
     QStringList args = input;
     bool fleetGiven = false;
+    QString headerTexts[2]; // mask, swaps
     for (int i = 0; i < args.size(); ++i) {
         const QString name = args[i];
         if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
@@ -159,6 +166,17 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
             if (!ParseNumber(value, 0, 600000, n))
                 return QStringLiteral("invalid --reset-silence \"%1\"").arg(value);
             o.ResetSilenceMs = static_cast<int>(n);
+        } else if (name == QLatin1String("--tftp-port")) {
+            if (!ParseNumber(value, 0, 65535, n))
+                return QStringLiteral("invalid --tftp-port \"%1\"").arg(value);
+            o.TftpPort = static_cast<int>(n);
+        } else if (name == QLatin1String("--tftp-blksize")) {
+            if (!ParseNumber(value, 0, 65464, n) || (n > 0 && n < 8))
+                return QStringLiteral("invalid --tftp-blksize \"%1\" (0, or 8..65464)").arg(value);
+            o.TftpBlockSizeLimit = static_cast<int>(n);
+        } else if (name == QLatin1String("--header-mask") ||
+                   name == QLatin1String("--header-swaps")) {
+            headerTexts[name == QLatin1String("--header-swaps") ? 1 : 0] = value;
         } else if (name == QLatin1String("--fleet-file")) {
             QStringList more;
             if (QString error = ReadFleetFile(value, more); !error.isEmpty())
@@ -169,7 +187,10 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
         }
     }
     if (o.Groups.empty())
-        o.Groups = {{1, 3, false, -1}, {5, 2, false, -1}, {3, 1, false, -1}, {6, 1, false, -1}};
+        o.Groups = {{1, 3, false, -1, -1},
+                    {5, 2, false, -1, -1},
+                    {3, 1, false, -1, -1},
+                    {6, 1, false, -1, -1}};
     if (o.DeviceCount() > kMaxDevices)
         return QStringLiteral("at most %1 devices").arg(kMaxDevices);
     const uint64_t last = static_cast<uint64_t>(o.Base) + o.DeviceCount() - 1;
@@ -179,6 +200,11 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
         return QStringLiteral("--trap-every needs a receiver (--trap-to ADDR:PORT)");
     if (o.WriteCommunity.isEmpty())
         o.WriteCommunity = o.Community;
+    try {
+        o.HeaderKey = ParseFirmwareHeaderKey(headerTexts[0], headerTexts[1]);
+    } catch (const EConvertError& e) {
+        return e.Message();
+    }
     return {};
 }
 
@@ -194,8 +220,9 @@ QString FleetUsage() {
         "  --fleet GROUPS          TYPE:COUNT groups, e.g. 1:3,5:2,3:1,6:1 (the default);\n"
         "                          A group may add its feature bits (1:2:0x30) and, for type 1,\n"
         "                          \"old\": access points without the product-type variable\n"
-        "                          (1:1:old). Types: 1 LX310/320, 2 Router, 3 WEB, 4 KMV,\n"
-        "                          5 Bridge, 6 LX4810\n"
+        "                          (1:1:old), and its model code for firmware (1:2:model=0x21;\n"
+        "                          default 0x10 + type). Types: 1 LX310/320, 2 Router, 3 WEB,\n"
+        "                          4 KMV, 5 Bridge, 6 LX4810\n"
         "  --community C           read community (default public)\n"
         "  --write-community C     write community (default: the read community)\n"
         "  --features TYPE:BITS    feature bits of a type (unless its group gives them): $10 MAC\n"
@@ -205,15 +232,23 @@ QString FleetUsage() {
         "                          answers noSuchName for that feature's variables\n"
         "  --trap-to ADDR:PORT     trap receiver (loopback only)\n"
         "  --trap-every SEC        every SEC seconds each device sends a link trap\n"
-        "  --reset-silence MS      how long a device is silent after \"AP Reset\" (default 3000)\n"
+        "  --reset-silence MS      how long a device is silent after \"AP Reset\" or a firmware\n"
+        "                          upgrade (default 3000)\n"
+        "  --tftp-port PORT        each device takes firmware images by TFTP on this port (0: one\n"
+        "                          that is free on every address); without it, no TFTP\n"
+        "  --tftp-blksize N        the largest blksize granted (default 1468); 0: no options\n"
+        "  --header-mask M         firmware header constants (default 0x5A and\n"
+        "  --header-swaps S        0-13,1-6,2-9,3-15,4-11,5-8,7-12,10-14), as the station's\n"
+        "                          settings \"Header Mask\" and \"Header Swaps\"\n"
         "  --fleet-file PATH       read options from a file, one \"name value\" per line\n"
         "                          (e.g. \"fleet 1:3,5:2\"); # starts a comment\n"
         "  --help                  this text\n"
         "\n"
         "At start one line per device is printed:\n"
         "  device<TAB>ADDRESS<TAB>PORT<TAB>PRODUCTTYPE<TAB>NAME<TAB>MAC\n"
-        "then \"ready\". GetRequests to the loopback broadcast 127.255.255.255 at the port reach\n"
-        "every device; each answers from its own address.\n"
+        "then, with --tftp-port, \"tftp<TAB>PORT\", then \"ready\". GetRequests to the\n"
+        "loopback broadcast 127.255.255.255 at the port reach every device; each answers\n"
+        "from its own address.\n"
         "\n"
         "Commands on standard input, one per line, each answered by \"ok\" or \"error TEXT\":\n"
         "  silent ADDR             stop answering\n"
@@ -224,7 +259,14 @@ QString FleetUsage() {
         "                          send a trap to the --trap-to receiver\n"
         "  get ADDR OID            \"ok VALUE\": the stored value (octet strings that are not\n"
         "                          printable as 0x followed by hex digits)\n"
+        "  tftp ADDR FAULT         TFTP faults: drop-ack (the next ACK of a data block),\n"
+        "                          no-final-ack (the last block is never acknowledged),\n"
+        "                          error CODE [TEXT] (the next write request is refused),\n"
+        "                          stray (the next transfer gets an ACK from another port),\n"
+        "                          blksize N (largest granted; 0: no options), normal\n"
+        "  firmware ADDR           \"ok version=V upgrades=N size=N sha1=H stray-errors=N\n"
+        "                          refused=TEXT\": the firmware state\n"
         "  quit                    stop the simulator\n"
-        "ADDR may also be \"all\" for silent, slow, lossy, normal and trap.\n"
+        "ADDR may also be \"all\" for silent, slow, lossy, normal, trap and tftp.\n"
         "SIGINT and SIGTERM also stop it; at the end of standard input it keeps running.\n");
 }

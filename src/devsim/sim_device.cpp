@@ -23,6 +23,29 @@ TSimDevice::TSimDevice(const TDeviceIdentity& identity, const QByteArray& readCo
     m_loadDefaultOid = SimOidJoin(DeviceTree(identity.ProductType), QStringLiteral("1.7.0"));
 }
 
+void TSimDevice::LoadDefaults() {
+    SeedDeviceMib(m_mib, m_identity);
+    if (!m_firmwareVersion.isEmpty())
+        InstallFirmware(m_firmware, m_firmwareVersion);
+}
+
+QByteArray TSimDevice::UpgradeFile() const {
+    const TSimVariable* v = m_mib.Find(SimOidJoin(DeviceTree(m_identity.ProductType), "1.5.0"));
+    return v ? v->Bytes : QByteArray();
+}
+
+void TSimDevice::InstallFirmware(const QByteArray& image, const QString& version) {
+    m_firmware = image;
+    m_firmwareVersion = version;
+    if (TSimVariable* v = m_mib.Find(SimOidJoin(DeviceTree(m_identity.ProductType), "2.2.0")))
+        v->Bytes = version.toLatin1();
+}
+
+QString TSimDevice::SoftwareVersion() const {
+    const TSimVariable* v = m_mib.Find(SimOidJoin(DeviceTree(m_identity.ProductType), "2.2.0"));
+    return v ? QString::fromLatin1(v->Bytes) : QString();
+}
+
 uint32_t TSimDevice::UpTimeTicks(int64_t nowMs) const {
     return nowMs <= m_bootMs ? 0 : static_cast<uint32_t>((nowMs - m_bootMs) / 10);
 }

@@ -30,7 +30,16 @@ public:
     // Silent until nowMs + silenceMs; the up-time restarts when it comes back.
     void StartReset(int64_t nowMs, int silenceMs);
     bool IsResetting(int64_t nowMs) const { return nowMs < m_resetUntil; }
-    void LoadDefaults() { SeedDeviceMib(m_mib, m_identity); }
+    // Silent by command or restarting: answers nothing, TFTP included.
+    bool IsQuiet(int64_t nowMs) const { return m_silent || IsResetting(nowMs); }
+    void LoadDefaults();
+
+    // Firmware: the name last written to "Upgrade File", and an image taken by TFTP (kept in
+    // memory; its version becomes "S/W Version", also after factory defaults).
+    QByteArray UpgradeFile() const;
+    void InstallFirmware(const QByteArray& image, const QString& version);
+    const QByteArray& Firmware() const { return m_firmware; }
+    QString SoftwareVersion() const;
 
     // Faults, set from the control channel.
     void SetNormal();
@@ -57,6 +66,8 @@ private:
     int64_t m_resetUntil = 0;
     TSimOid m_resetOid;
     TSimOid m_loadDefaultOid;
+    QByteArray m_firmware;
+    QString m_firmwareVersion;
 
     bool m_silent = false;
     int m_slowMs = 0;
