@@ -5,6 +5,7 @@
 #include "core/firmware/tftp_packet.h"
 #include "support/scripted_tftp_server.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -24,6 +25,29 @@ QByteArray Bytes(int size, quint32 seed = 7) {
         b = static_cast<char>(random.bounded(256));
     return bytes;
 }
+
+// A source that fails after some bytes, as a file on a failing disk does.
+class TFailingSource : public QIODevice {
+public:
+    explicit TFailingSource(qint64 good) : m_good(good) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return 100000; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override {
+        if (pos() >= m_good) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min(most, m_good - pos());
+        std::fill(data, data + n, 'd');
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_good;
+};
 
 // Short waits: every answer comes at once on loopback; only lost ones wait.
 void Configure(TIdTrivialFTP& client, const TScriptedTftpServer& server) {
@@ -384,4 +408,38 @@ TEST(TftpClient, BlockNumbersWrapFrom65535To0) {
     EXPECT_TRUE(record.Wrapped);
     EXPECT_EQ(record.File.size(), bytes.size());
     EXPECT_TRUE(record.File == bytes);
+}
+
+TEST(TftpClient, AStreamIsSentFromItsPositionAndAFailingOneEndsWithError0) {
+    {
+        TScriptedTftpServer server({});
+        TIdTrivialFTP client;
+        Configure(client, server);
+        TEvents events;
+        events.Attach(client);
+        QByteArray bytes = Bytes(3000);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        buffer.seek(1000);
+        client.UploadStream(buffer, QStringLiteral("x.dwn"));
+        EXPECT_EQ(server.Stop().File, bytes.mid(1000));
+        EXPECT_EQ(events.Max, 2000);
+    }
+    {
+        TScriptedTftpServer server({});
+        TIdTrivialFTP client;
+        Configure(client, server);
+        TFailingSource source(1500);
+        try {
+            client.UploadStream(source, QStringLiteral("x.dwn"));
+            FAIL() << "no error";
+        } catch (const EError& e) {
+            EXPECT_EQ(e.Message(), "Input/output error");
+        }
+        const TTftpRecord record = server.Stop();
+        EXPECT_EQ(record.File.size(), 1024); // the whole blocks before the failure
+        ASSERT_EQ(record.Errors.size(), 1u);
+        EXPECT_EQ(record.Errors[0].first, tftpErrUndefined);
+        EXPECT_EQ(record.Errors[0].second, "Input/output error");
+    }
 }
