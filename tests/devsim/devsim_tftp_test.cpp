@@ -36,20 +36,22 @@ protected:
         ASSERT_TRUE(m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2"),
                                  QStringLiteral("--tftp-port"), QStringLiteral("0"),
                                  QStringLiteral("--tftp-blksize"), QStringLiteral("1024"),
-                                 QStringLiteral("--reset-silence"), QStringLiteral("200")}))
+                                 QStringLiteral("--reset-silence"), QStringLiteral("5000")}))
             << m_sim.ErrorText().toStdString();
         m_host = m_sim.Devices()[0].Address;
         ASSERT_TRUE(TUdpSocket::ParseAddress(m_host, m_address));
     }
 
     // One request, the first answer to it and the port it came from.
-    std::optional<Tftp::TPacket> Ask(const QByteArray& request, quint16* fromPort = nullptr) {
+    // `waitMs` is short where silence is expected.
+    std::optional<Tftp::TPacket> Ask(const QByteArray& request, quint16* fromPort = nullptr,
+                                     int waitMs = 2000) {
         TUdpSocket socket;
         socket.Open(QStringLiteral("127.0.0.1"), 0);
         socket.SendTo(request, TUdpPeer{m_address, m_sim.TftpPort()});
         QByteArray reply;
         TUdpPeer from;
-        if (!socket.Receive(reply, from, 2000))
+        if (!socket.Receive(reply, from, waitMs))
             return std::nullopt;
         if (fromPort)
             *fromPort = from.Port;
@@ -129,7 +131,7 @@ TEST_F(DevsimTftp, TheDeviceChecksTheImageAndRestartsWithItsVersion) {
     client.UploadStream(good, QStringLiteral("ap.dwn"));
     EXPECT_EQ(client.BufferSize, 1028);
     // Restarting: nothing answers, TFTP included.
-    EXPECT_FALSE(Ask(Tftp::Request(tftpWrq, "ap.dwn", "octet")));
+    EXPECT_FALSE(Ask(Tftp::Request(tftpWrq, "ap.dwn", "octet"), nullptr, 150));
     EXPECT_EQ(m_sim.Get(m_host, QStringLiteral("1.3.6.1.4.1.6923.1.2.2.0")), "2.6.0");
     EXPECT_TRUE(m_sim.Command("firmware " + m_host).startsWith("ok version=2.6.0 upgrades=1"));
 }
@@ -137,7 +139,7 @@ TEST_F(DevsimTftp, TheDeviceChecksTheImageAndRestartsWithItsVersion) {
 TEST_F(DevsimTftp, ASilentDeviceDoesNotAnswerAndOptionsCanBeSwitchedOff) {
     SetUpgradeFile(m_sim, m_host, "ap.dwn");
     ASSERT_EQ(m_sim.Command("silent " + m_host), "ok");
-    EXPECT_FALSE(Ask(Tftp::Request(tftpWrq, "ap.dwn", "octet")));
+    EXPECT_FALSE(Ask(Tftp::Request(tftpWrq, "ap.dwn", "octet"), nullptr, 150));
     ASSERT_EQ(m_sim.Command("normal " + m_host), "ok");
     ASSERT_EQ(m_sim.Command("tftp " + m_host + " blksize 0"), "ok");
     TIdTrivialFTP client;
@@ -151,4 +153,34 @@ TEST_F(DevsimTftp, ASilentDeviceDoesNotAnswerAndOptionsCanBeSwitchedOff) {
     EXPECT_EQ(m_sim.Command("tftp " + m_host + " bogus"),
               "error tftp needs drop-ack, no-final-ack, stray, error CODE [TEXT], blksize N (0 or "
               "8..65464) or normal");
+}
+
+TEST(DevsimTftpKey, TheDevicesReadHeadersWithTheConstantsTheyAreGiven) {
+    DevsimProcess sim;
+    ASSERT_TRUE(
+        sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1"), QStringLiteral("--tftp-port"),
+                   QStringLiteral("0"), QStringLiteral("--header-mask"), QStringLiteral("0x33")}))
+        << sim.ErrorText().toStdString();
+    const QString host = sim.Devices()[0].Address;
+    SetUpgradeFile(sim, host, "ap.dwn");
+    TIdTrivialFTP client;
+    client.Host = host;
+    client.Port = sim.TftpPort();
+    client.ReceiveTimeout = 2000;
+    const QByteArray payload(1000, 'k');
+    try {
+        client.UploadStream(BuildFirmwareImage(payload, 0x11, "1", TFirmwareHeaderKey::Default()),
+                            QStringLiteral("ap.dwn"));
+        FAIL() << "taken with the built-in constants";
+    } catch (const EIdTFTPException& e) {
+        EXPECT_EQ(e.Message(), "Invalid firmware image: bad header checksum");
+    }
+    const TFirmwareHeaderKey key = ParseFirmwareHeaderKey(QStringLiteral("0x33"), QString());
+    EXPECT_NO_THROW(
+        client.UploadStream(BuildFirmwareImage(payload, 0x11, "1", key), QStringLiteral("ap.dwn")));
+
+    DevsimProcess bad;
+    EXPECT_FALSE(bad.Start({QStringLiteral("--header-swaps"), QStringLiteral("0-1")}));
+    EXPECT_TRUE(bad.ErrorText().contains(QStringLiteral("Header Swaps")))
+        << bad.ErrorText().toStdString();
 }
