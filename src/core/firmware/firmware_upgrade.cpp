@@ -148,6 +148,8 @@ private:
             error = e.Message();
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            error = QStringLiteral("Transfer aborted"); // thrown by an event handler
         }
         {
             std::lock_guard lock(m_owner.m_clientsMutex);
@@ -170,8 +172,8 @@ private:
     }
 
     std::optional<QString> ReadVersion(const QString& host) {
-        TMibArray mibs{SoftwareVersionMib(m_owner.m_hostInfo.ProductType)};
         try {
+            TMibArray mibs{SoftwareVersionMib(m_owner.m_hostInfo.ProductType)};
             m_manager.GetMibs(host, mibs);
             return mibs[0].Value.toString();
         } catch (const EError&) {
@@ -184,7 +186,11 @@ private:
         QElapsedTimer sinceTransfer;
         sinceTransfer.start();
         TMibArray mibs = UpTimeMibs;
-        mibs.append(SoftwareVersionMib(m_owner.m_hostInfo.ProductType));
+        try {
+            mibs.append(SoftwareVersionMib(m_owner.m_hostInfo.ProductType));
+        } catch (const EError&) {
+            return false;
+        }
         while (!m_owner.m_abort.load()) {
             try {
                 m_manager.GetMibs(result.Host, mibs);

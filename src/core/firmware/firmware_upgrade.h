@@ -19,8 +19,10 @@
 //
 // Callbacks run on the calling thread when Jobs is 1 (the window's case: it may process
 // events in OnWork, but must not start another run or close meanwhile). With Jobs above 1
-// they run on worker threads, one at a time (never two at once). OnMessage is called once, at
-// the end, with the text the operator is to be shown in a box (kind Error or Information).
+// they run on worker threads, one at a time (never two at once), and must not throw. An
+// exception from OnWork ends that transfer (ERROR 0 to the device) as a failed one. OnMessage
+// is called once, at the end, with the text the operator is to be shown in a box (kind Error
+// or Information); the text may come from a device and is meant to be shown as plain text.
 
 #include "core/firmware/firmware_image.h"
 #include "core/hosts/device_info.h"
