@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsnmp-dev snmp snmpd snmptrapd
+  tftpd-hpa curl
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   libcap2-bin procps
@@ -28,7 +29,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# Keep the package scripts from starting the SNMP daemons as services; tests start their own.
+# Keep the package scripts from starting the SNMP and TFTP daemons as services; tests start
+# their own.
 printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d.vantorel
 if [ ! -e /usr/sbin/policy-rc.d ]; then
   cp /usr/sbin/policy-rc.d.vantorel /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d

@@ -16,6 +16,7 @@ const std::vector<TCliCommand>& CliCommands() {
         TrapsCommand(),
         MonitorCommand(),
         ConfigCommand(),
+        FirmwareCommand(),
     };
     // clang-format on
     return commands;

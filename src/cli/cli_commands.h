@@ -27,6 +27,7 @@ public:
 // The options common to every command, plus those a command declares for itself.
 struct TCliOptions {
     std::optional<quint16> Port;              // --port P, the agent port
+    std::optional<quint16> TftpPort;          // --tftp-port P, the devices' TFTP port
     std::optional<QByteArray> Community;      // --community C, the read community
     std::optional<QByteArray> WriteCommunity; // --write-community C
     std::optional<int> TimeoutMs;             // --timeout MS
@@ -84,3 +85,4 @@ TCliCommand DiscoverCommand();
 TCliCommand TrapsCommand();
 TCliCommand MonitorCommand();
 TCliCommand ConfigCommand();
+TCliCommand FirmwareCommand();

@@ -14,6 +14,7 @@ struct TCommonOption {
 };
 constexpr TCommonOption kCommonOptions[] = {
     {"port", "PORT", "agent UDP port (default 161)"},
+    {"tftp-port", "PORT", "the devices' TFTP port for firmware upgrades (default 69)"},
     {"community", "C", "read community (default public)"},
     {"write-community", "C", "write community (default public)"},
     {"timeout", "MS", "wait per request in ms, kept within 1000..30000 (default 1000)"},
@@ -52,6 +53,8 @@ int NumberOption(const QString& name, const QString& text, int lo, int hi) {
 void SetCommonOption(TCliOptions& options, const QString& name, const QString& value) {
     if (name == u"port")
         options.Port = static_cast<quint16>(NumberOption(name, value, 1, 65535));
+    else if (name == u"tftp-port")
+        options.TftpPort = static_cast<quint16>(NumberOption(name, value, 1, 65535));
     else if (name == u"community")
         options.Community = value.toLatin1();
     else if (name == u"write-community")
@@ -119,13 +122,18 @@ TParsedCommandLine ParseCommandLine(const QStringList& arguments,
             value = name.mid(equals + 1);
             name = name.left(equals);
         }
-        if (valueOptions.contains(name)) {
+        // A command may give a value option the name of a common flag ("firmware pack
+        // --version TEXT"): once its word is known the command's own options decide.
+        const bool commandValue = line.Command && line.Command->ValueOptions.contains(name);
+        const bool takesValue =
+            commandValue || (valueOptions.contains(name) && !flagOptions.contains(name));
+        if (takesValue) {
             if (!value) {
                 if (i + 1 >= arguments.size())
                     throw ECliUsage(QStringLiteral("option --%1 needs a value").arg(name));
                 value = arguments[++i];
             }
-            if (commonValueOptions.contains(name))
+            if (commonValueOptions.contains(name) && !commandValue)
                 SetCommonOption(line.Options, name, *value);
             else
                 own.append({name, *value});
@@ -159,6 +167,8 @@ void ApplySnmpOptions(const TCliOptions& options) {
     TSnmpOptions snmp = SnmpOptions();
     if (options.Port)
         snmp.AgentPort = *options.Port;
+    if (options.TftpPort)
+        snmp.TftpPort = *options.TftpPort;
     if (options.Community)
         snmp.ReadCommunity = *options.Community;
     if (options.WriteCommunity)
@@ -219,11 +229,16 @@ QString CommandSynopsis(const TCliCommand& command) {
     QString text = command.Name;
     if (!command.Synopsis.isEmpty())
         text += u' ' + command.Synopsis;
+    QString options;
     for (const QString& o : command.ValueOptions)
-        text += QStringLiteral(" [--%1 %2]").arg(o, OwnOptionValue(command, o));
+        options += QStringLiteral(" [--%1 %2]").arg(o, OwnOptionValue(command, o));
     for (const QString& o : command.FlagOptions)
-        text += QStringLiteral(" [--%1]").arg(o);
-    return text;
+        options += QStringLiteral(" [--%1]").arg(o);
+    // A synopsis stays one line of the help; a command with many options lists them below.
+    constexpr int kSynopsisWidth = 72;
+    if (text.size() + options.size() > kSynopsisWidth && !options.isEmpty())
+        return text + QStringLiteral(" [OPTION]...");
+    return text + options;
 }
 
 } // namespace
@@ -238,7 +253,8 @@ QString UsageText(const std::vector<TCliCommand>& commands) {
     AppendWrapped(
         text,
         QStringLiteral("Reads and writes the variables of Vantorel wireless LAN devices over SNMP "
-                       "v1, discovers the devices and listens for their traps: the scriptable "
+                       "v1, discovers the devices, listens for their traps and loads firmware into "
+                       "them by TFTP: the scriptable "
                        "face of the Vantorel Manager System. Options may stand before or after "
                        "the command word; a command's own options belong to that command only."),
         0, 0);

@@ -190,7 +190,7 @@ void TSeeder::Standard() {
 
     Dev("1.6.0", RwText(m_id.Name, 32));
     Dev("1.17.0", Int(static_cast<int64_t>((m_id.Features & 0xFFFF) << 16 |
-                                           static_cast<uint32_t>(ModelCode(type)) << 8)));
+                                           static_cast<uint32_t>(m_id.ModelCode) << 8)));
 }
 
 void TSeeder::Common() {
@@ -355,7 +355,7 @@ uint32_t DefaultFeatures(uint8_t productType) {
     }
 }
 
-uint8_t ModelCode(uint8_t productType) {
+uint8_t DefaultModelCode(uint8_t productType) {
     return static_cast<uint8_t>(0x10 + productType);
 }
 

@@ -21,6 +21,7 @@ struct TDeviceIdentity {
     uint8_t ProductType = 1;
     uint32_t Features = 0;
     bool OldModel = false; // a type-1 access point without the product-type variable
+    uint8_t ModelCode = 0; // reported in bits 8..15 of "Feature"; firmware must match it
     QByteArray Mac;        // 6 bytes
     QString Name;
     QString TrapReceiver; // dotted address of the trap receiver, empty when none
@@ -30,8 +31,9 @@ struct TDeviceIdentity {
 
 // Factory feature bits of a product type (used when the fleet does not set them).
 uint32_t DefaultFeatures(uint8_t productType);
-// The model code devices report in bits 8..15 of their "Feature" variable (firmware checks).
-uint8_t ModelCode(uint8_t productType);
+// The model code devices of a product type report in bits 8..15 of their "Feature" variable
+// (firmware checks) unless their fleet group gives another.
+uint8_t DefaultModelCode(uint8_t productType);
 // The enterprise sub-tree of a product type, 1.3.6.1.4.1.6923.<type>.
 TSimOid DeviceTree(uint8_t productType);
 QByteArray DeviceMac(uint32_t address);

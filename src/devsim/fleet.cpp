@@ -2,6 +2,7 @@
 
 #include "core/common/error.h"
 #include "core/common/ipv4.h"
+#include "devsim/sim_tftp.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -137,6 +138,8 @@ QString TFleet::Open() {
             else
                 id.Features = DefaultFeatures(group.ProductType);
             id.OldModel = group.OldModel;
+            id.ModelCode = group.ModelCode >= 0 ? static_cast<uint8_t>(group.ModelCode)
+                                                : DefaultModelCode(group.ProductType);
             id.Mac = DeviceMac(id.Address);
             id.Name = DeviceName(group.ProductType, number);
             if (m_options.TrapAddress)
@@ -181,6 +184,14 @@ QString TFleet::Open() {
     // Standard input may be a file or /dev/null, which epoll refuses: then no control channel.
     m_stdinOpen = watch(STDIN_FILENO, kStdinTag);
 
+    if (m_options.TftpPort >= 0) {
+        m_tftp = std::make_unique<TSimTftp>(m_devices, m_options);
+        m_tftp->OnInstalled = [this](int device) { RestartDevice(device, MonotonicMs()); };
+        if (QString tftpError = m_tftp->Open(m_epoll, static_cast<uint16_t>(m_options.TftpPort));
+            !tftpError.isEmpty())
+            return tftpError;
+    }
+
     if (m_options.TrapEverySeconds > 0 && m_options.TrapAddress)
         AddTimer({now + m_options.TrapEverySeconds * 1000, 0, TTimer::PeriodicTraps, -1, {}, {}});
     return {};
@@ -222,11 +233,18 @@ void TFleet::Answer(int device, const char* data, size_t length, const sockaddr_
                    static_cast<size_t>(reply->size()), 0, reinterpret_cast<const sockaddr*>(&from),
                    sizeof from);
     }
-    if (reset) {
-        // The answer above is already out (or queued); then the device goes quiet.
-        d.StartReset(now, m_options.ResetSilenceMs);
-        AddTimer({now + m_options.ResetSilenceMs, 0, TTimer::ResetDone, device, {}, {}});
-    }
+    // The answer above is already out (or queued); then the device goes quiet.
+    if (reset)
+        RestartDevice(device, now);
+}
+
+void TFleet::RestartDevice(int device, int64_t nowMs) {
+    m_devices[static_cast<size_t>(device)]->StartReset(nowMs, m_options.ResetSilenceMs);
+    AddTimer({nowMs + m_options.ResetSilenceMs, 0, TTimer::ResetDone, device, {}, {}});
+}
+
+uint16_t TFleet::TftpPort() const {
+    return m_tftp ? m_tftp->Port() : 0;
 }
 
 void TFleet::ServeDevice(int index) {
@@ -309,13 +327,19 @@ void TFleet::RunTimers(int64_t now) {
 int TFleet::Run() {
     epoll_event events[64];
     while (!m_quit) {
-        int timeout = -1;
-        if (!m_timers.empty())
-            timeout = static_cast<int>(std::max<int64_t>(0, m_timers.top().Due - MonotonicMs()));
+        int64_t due = m_timers.empty() ? -1 : m_timers.top().Due;
+        if (const int64_t tftpDue = m_tftp ? m_tftp->NextDue() : -1; tftpDue >= 0)
+            due = due < 0 ? tftpDue : std::min(due, tftpDue);
+        const int timeout =
+            due < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, due - MonotonicMs()));
         const int n = epoll_wait(m_epoll, events, 64, timeout);
         if (n < 0 && errno != EINTR)
             return 1;
         for (int i = 0; i < n && !m_quit; ++i) {
+            if (m_tftp && TSimTftp::IsTag(events[i].data.u64)) {
+                m_tftp->Serve(events[i].data.u64);
+                continue;
+            }
             const int tag = static_cast<int>(static_cast<int64_t>(events[i].data.u64));
             if (tag >= 0)
                 ServeDevice(tag);
@@ -327,6 +351,8 @@ int TFleet::Run() {
                 m_quit = true;
         }
         RunTimers(MonotonicMs());
+        if (m_tftp)
+            m_tftp->RunTimers(MonotonicMs());
     }
     return 0;
 }

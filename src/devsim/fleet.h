@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+class TSimTftp;
+
 class TFleet {
 public:
     explicit TFleet(const TFleetOptions& options);
@@ -23,6 +25,8 @@ public:
     // Creates the devices and binds their sockets. Returns an error text, empty on success.
     QString Open();
     uint16_t Port() const { return m_port; }
+    // The devices' TFTP port, 0 when they have no TFTP server.
+    uint16_t TftpPort() const;
     const std::vector<std::unique_ptr<TSimDevice>>& Devices() const { return m_devices; }
     // The device lines printed at start ("device<TAB>ADDRESS<TAB>PORT<TAB>TYPE<TAB>NAME<TAB>MAC").
     QStringList DeviceLines() const;
@@ -61,6 +65,11 @@ private:
     QString SendTrap(int device, TTrapKind kind, int value);
     // "drop ADDR OID": the reply line.
     QString Drop(const std::vector<int>& targets, const QStringList& words);
+    // Silent for the reset time, then a cold-start trap: after "AP Reset" = 1 or new firmware.
+    void RestartDevice(int device, int64_t nowMs);
+    // Control commands of the firmware upgrade (fleet_control.cpp).
+    QString TftpCommand(const QStringList& words, const std::vector<int>& targets);
+    QString FirmwareCommand(const std::vector<int>& targets);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 
     TFleetOptions m_options;
@@ -77,6 +86,7 @@ private:
     uint64_t m_sequence = 0;
     bool m_trapToggle = false;
     std::priority_queue<TTimer, std::vector<TTimer>, std::greater<TTimer>> m_timers;
+    std::unique_ptr<TSimTftp> m_tftp;
 };
 
 int64_t MonotonicMs();

@@ -1,7 +1,9 @@
 #include "devsim/fleet.h"
 
 #include "core/common/ipv4.h"
+#include "devsim/sim_tftp.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -35,7 +37,8 @@ QString TFleet::Execute(const QString& line) {
     }
     if (words.size() < 2)
         return QStringLiteral("error unknown command or missing address: %1").arg(line.trimmed());
-    const std::vector<int> targets = Targets(words[1], command != QLatin1String("get"));
+    const std::vector<int> targets =
+        Targets(words[1], command != QLatin1String("get") && command != QLatin1String("firmware"));
     if (targets.empty())
         return QStringLiteral("error no device at %1").arg(words[1]);
 
@@ -94,6 +97,10 @@ QString TFleet::Execute(const QString& line) {
         if (!text)
             return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
         return QStringLiteral("ok ") + *text;
+    } else if (command == QLatin1String("tftp") && words.size() >= 3) {
+        return TftpCommand(words, targets);
+    } else if (command == QLatin1String("firmware") && words.size() == 2) {
+        return FirmwareCommand(targets);
     } else {
         return QStringLiteral("error unknown command or wrong arguments: %1").arg(line.trimmed());
     }
@@ -141,6 +148,54 @@ QString TFleet::Drop(const std::vector<int>& targets, const QStringList& words) 
     if (dropped == 0)
         return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
     return QStringLiteral("ok");
+}
+
+// tftp ADDR drop-ack|no-final-ack|stray|error CODE [TEXT]|blksize N|normal
+QString TFleet::TftpCommand(const QStringList& words, const std::vector<int>& targets) {
+    if (!m_tftp)
+        return QStringLiteral("error the devices have no TFTP server (start with --tftp-port)");
+    const QString fault = words[2].toLower();
+    bool ok = false;
+    const int value = words.size() > 3 ? words[3].toInt(&ok) : 0;
+    for (int t : targets) {
+        TSimTftp::TFaults& f = m_tftp->Faults(t);
+        if (fault == QLatin1String("drop-ack") && words.size() == 3)
+            f.DropAck = true;
+        else if (fault == QLatin1String("no-final-ack") && words.size() == 3)
+            f.NoFinalAck = true;
+        else if (fault == QLatin1String("stray") && words.size() == 3)
+            f.Stray = true;
+        else if (fault == QLatin1String("error") && ok && value >= 0 && value <= 65535)
+            f.Error = {static_cast<uint16_t>(value), words.mid(4).join(u' ').toLatin1()};
+        else if (fault == QLatin1String("blksize") && words.size() == 4 && ok &&
+                 (value == 0 || (value >= 8 && value <= 65464)))
+            f.BlockSizeLimit = value;
+        else if (fault == QLatin1String("normal") && words.size() == 3)
+            f = TSimTftp::TFaults{false, false, std::nullopt, false, m_options.TftpBlockSizeLimit};
+        else
+            return QStringLiteral("error tftp needs drop-ack, no-final-ack, stray, error CODE "
+                                  "[TEXT], blksize N (0 or 8..65464) or normal");
+    }
+    return QStringLiteral("ok");
+}
+
+// firmware ADDR: what the device's firmware is and what its TFTP server saw.
+QString TFleet::FirmwareCommand(const std::vector<int>& targets) {
+    const int t = targets.front();
+    const TSimDevice& d = *m_devices[static_cast<size_t>(t)];
+    const QByteArray& image = d.Firmware();
+    const QString sha1 =
+        image.isEmpty() ? QStringLiteral("-")
+                        : QString::fromLatin1(
+                              QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex());
+    const TSimTftp::TStatus status = m_tftp ? m_tftp->Status(t) : TSimTftp::TStatus{};
+    return QStringLiteral("ok version=%1 upgrades=%2 size=%3 sha1=%4 stray-errors=%5 refused=%6")
+        .arg(d.SoftwareVersion())
+        .arg(status.Upgrades)
+        .arg(image.size())
+        .arg(sha1)
+        .arg(status.StrayErrors)
+        .arg(status.Refused);
 }
 
 void TFleet::ReadControl() {

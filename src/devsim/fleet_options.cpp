@@ -1,5 +1,6 @@
 #include "devsim/fleet_options.h"
 
+#include "core/common/error.h"
 #include "core/common/ipv4.h"
 
 #include <QFile>
@@ -32,17 +33,21 @@ QString ParseFleet(const QString& text, std::vector<TFleetGroup>& groups) {
         if (parts.size() < 2 || parts.size() > 4 || !ParseNumber(parts[0], 1, 6, type) ||
             !ParseNumber(parts[1], 1, kMaxDevices, count))
             return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT, type 1..6)").arg(item);
-        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false, -1};
-        // Further fields: "old" (type 1 only) and the group's feature bits, in either order.
+        TFleetGroup group{static_cast<uint8_t>(type), static_cast<int>(count), false, -1, -1};
+        // Further fields, in any order: "old" (type 1 only), the group's feature bits and its
+        // model code ("model=0x21").
         for (qsizetype i = 2; i < parts.size(); ++i) {
             qint64 bits = 0;
+            const bool model = parts[i].startsWith(QLatin1String("model="));
             if (parts[i] == QLatin1String("old") && type == 1 && !group.OldModel)
                 group.OldModel = true;
-            else if (group.Features < 0 && ParseNumber(parts[i], 0, 0xFFFF, bits))
+            else if (model && group.ModelCode < 0 && ParseNumber(parts[i].mid(6), 0, 255, bits))
+                group.ModelCode = static_cast<int>(bits);
+            else if (!model && group.Features < 0 && ParseNumber(parts[i], 0, 0xFFFF, bits))
                 group.Features = bits;
             else
-                return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT[:BITS][:old], "
-                                      "old only for type 1)")
+                return QStringLiteral("invalid fleet group \"%1\" (TYPE:COUNT[:BITS][:old]"
+                                      "[:model=CODE], old only for type 1, CODE 0..255)")
                     .arg(item);
         }
         groups.push_back(group);
@@ -84,6 +89,7 @@ int TFleetOptions::DeviceCount() const {
 QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
     QStringList args = input;
     bool fleetGiven = false;
+    QString headerTexts[2]; // mask, swaps
     for (int i = 0; i < args.size(); ++i) {
         const QString name = args[i];
         if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
@@ -145,6 +151,17 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
             if (!ParseNumber(value, 0, 600000, n))
                 return QStringLiteral("invalid --reset-silence \"%1\"").arg(value);
             o.ResetSilenceMs = static_cast<int>(n);
+        } else if (name == QLatin1String("--tftp-port")) {
+            if (!ParseNumber(value, 0, 65535, n))
+                return QStringLiteral("invalid --tftp-port \"%1\"").arg(value);
+            o.TftpPort = static_cast<int>(n);
+        } else if (name == QLatin1String("--tftp-blksize")) {
+            if (!ParseNumber(value, 0, 65464, n) || (n > 0 && n < 8))
+                return QStringLiteral("invalid --tftp-blksize \"%1\" (0, or 8..65464)").arg(value);
+            o.TftpBlockSizeLimit = static_cast<int>(n);
+        } else if (name == QLatin1String("--header-mask") ||
+                   name == QLatin1String("--header-swaps")) {
+            headerTexts[name == QLatin1String("--header-swaps") ? 1 : 0] = value;
         } else if (name == QLatin1String("--fleet-file")) {
             QStringList more;
             if (QString error = ReadFleetFile(value, more); !error.isEmpty())
@@ -155,7 +172,10 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
         }
     }
     if (o.Groups.empty())
-        o.Groups = {{1, 3, false, -1}, {5, 2, false, -1}, {3, 1, false, -1}, {6, 1, false, -1}};
+        o.Groups = {{1, 3, false, -1, -1},
+                    {5, 2, false, -1, -1},
+                    {3, 1, false, -1, -1},
+                    {6, 1, false, -1, -1}};
     if (o.DeviceCount() > kMaxDevices)
         return QStringLiteral("at most %1 devices").arg(kMaxDevices);
     const uint64_t last = static_cast<uint64_t>(o.Base) + o.DeviceCount() - 1;
@@ -165,6 +185,11 @@ QString ParseFleetOptions(const QStringList& input, TFleetOptions& o) {
         return QStringLiteral("--trap-every needs a receiver (--trap-to ADDR:PORT)");
     if (o.WriteCommunity.isEmpty())
         o.WriteCommunity = o.Community;
+    try {
+        o.HeaderKey = ParseFirmwareHeaderKey(headerTexts[0], headerTexts[1]);
+    } catch (const EConvertError& e) {
+        return e.Message();
+    }
     return {};
 }
 
@@ -181,16 +206,17 @@ QString FleetUsage() {
         "\n"
         "At start it prints one line per device,\n"
         "  device<TAB>ADDRESS<TAB>PORT<TAB>PRODUCTTYPE<TAB>NAME<TAB>MAC\n"
-        "then \"ready\". GetRequests to the loopback broadcast 127.255.255.255 at the\n"
-        "port reach every device; each answers from its own address.\n"
+        "then, with --tftp-port, \"tftp<TAB>PORT\", then \"ready\". GetRequests to the\n"
+        "loopback broadcast 127.255.255.255 at the port reach every device; each\n"
+        "answers from its own address.\n"
         "\n"
         "It reads commands on standard input, one per line, and answers each with \"ok\"\n"
         "or \"error TEXT\"; ADDR may also be \"all\" for silent, slow, lossy, normal,\n"
-        "trap, set, traffic and drop. WEB devices (type 3) report port state 3\n"
+        "trap, set, traffic, drop and tftp. WEB devices (type 3) report port state 3\n"
         "(associated) and a link quality and signal strength that move within 0..15.\n"
-        "After \"AP Reset\" a device's up-time and counters start again from zero.\n"
-        "SIGINT and SIGTERM also stop it; at the end of standard input it keeps\n"
-        "running.\n"
+        "After \"AP Reset\" or a firmware upgrade a device's up-time and counters start\n"
+        "again from zero. SIGINT and SIGTERM also stop it; at the end of standard input\n"
+        "it keeps running.\n"
         "\n"
         "Commands on standard input:\n"
         "  silent ADDR           stop answering\n"
@@ -216,6 +242,14 @@ QString FleetUsage() {
         "                        stand still (0..1000000000)\n"
         "  drop ADDR OID         the variable answers noSuchName from now on (until the\n"
         "                        device loads its defaults)\n"
+        "  tftp ADDR FAULT       TFTP faults: drop-ack (the next ACK of a data block),\n"
+        "                        no-final-ack (the last block is never acknowledged),\n"
+        "                        error CODE [TEXT] (the next write request is refused),\n"
+        "                        stray (the next transfer gets an ACK from another\n"
+        "                        port), blksize N (largest granted; 0: no options),\n"
+        "                        normal\n"
+        "  firmware ADDR         \"ok version=V upgrades=N size=N sha1=H stray-errors=N\n"
+        "                        refused=TEXT\": the firmware state\n"
         "  quit                  stop the simulator\n"
         "\n"
         "Exit status:\n"
@@ -229,10 +263,11 @@ QString FleetUsage() {
         "  --port PORT           agent port of every device (default 161; 0 picks a\n"
         "                        free one)\n"
         "  --fleet GROUPS        TYPE:COUNT groups, e.g. 1:3,5:2,3:1,6:1 (the default).\n"
-        "                        A group may add its feature bits (1:2:0x30) and, for\n"
-        "                        type 1, \"old\": access points without the product-type\n"
-        "                        variable (1:1:old). Types: 1 LX310/320, 2 Router,\n"
-        "                        3 WEB, 4 KMV, 5 Bridge, 6 LX4810\n"
+        "                        A group may add its feature bits (1:2:0x30), for\n"
+        "                        type 1 \"old\": access points without the product-type\n"
+        "                        variable (1:1:old), and its model code for firmware\n"
+        "                        (1:2:model=0x21; default 0x10 + type). Types:\n"
+        "                        1 LX310/320, 2 Router, 3 WEB, 4 KMV, 5 Bridge, 6 LX4810\n"
         "  --community C         read community (default public)\n"
         "  --write-community C   write community (default: the read community)\n"
         "  --features TYPE:BITS  feature bits of a type (unless its group gives them):\n"
@@ -243,8 +278,18 @@ QString FleetUsage() {
         "                        that feature's variables\n"
         "  --trap-to ADDR:PORT   trap receiver (loopback only)\n"
         "  --trap-every SEC      every SEC seconds each device sends a link trap\n"
-        "  --reset-silence MS    how long a device is silent after \"AP Reset\" (default\n"
-        "                        3000)\n"
+        "  --reset-silence MS    how long a device is silent after \"AP Reset\" or a\n"
+        "                        firmware upgrade (default 3000)\n"
+        "  --tftp-port PORT      each device takes firmware images by TFTP on this port\n"
+        "                        (0: one that is free on every address); without it,\n"
+        "                        no TFTP\n"
+        "  --tftp-blksize N      the largest blksize granted (default 1468); 0: no\n"
+        "                        options\n"
+        "  --header-mask M       firmware header mask (default 0x5A), as the station's\n"
+        "                        setting \"Header Mask\"\n"
+        "  --header-swaps S      firmware header byte exchanges (default\n"
+        "                        0-13,1-6,2-9,3-15,4-11,5-8,7-12,10-14), as the\n"
+        "                        station's setting \"Header Swaps\"\n"
         "  --fleet-file PATH     read options from a file, one \"name value\" per line\n"
         "                        (e.g. \"fleet 1:3,5:2\"); # starts a comment\n"
         "  -h, --help            print this text and exit\n"
@@ -253,6 +298,7 @@ QString FleetUsage() {
         "Examples:\n"
         "  $ vantorel-devsim --port 16100 --fleet 1:3,5:2 --trap-to 127.0.0.1:16200\n"
         "  $ vantorel-devsim --base 127.0.2.1 --port 0 --fleet 1:1:old,6:2 </dev/null &\n"
+        "  $ vantorel-devsim --port 16100 --tftp-port 16900 --fleet 1:2:model=0x21\n"
         "  $ printf 'silent 127.0.1.2\\nquit\\n' | vantorel-devsim --port 16100\n");
 }
 

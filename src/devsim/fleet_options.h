@@ -1,6 +1,8 @@
 #pragma once
 // The simulator's command line (and fleet file): which devices to run and how.
 
+#include "core/firmware/firmware_image.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -12,6 +14,7 @@ struct TFleetGroup {
     int Count = 1;
     bool OldModel = false; // type 1 only: no product-type variable
     int64_t Features = -1; // the group's own feature bits; -1: by product type
+    int ModelCode = -1;    // the group's model code; -1: by product type
 };
 
 struct TFleetOptions {
@@ -25,6 +28,9 @@ struct TFleetOptions {
     uint16_t TrapPort = 162;
     int TrapEverySeconds = 0;
     int ResetSilenceMs = 3000;
+    int TftpPort = -1;             // -1: no TFTP servers; 0: one free port on every address
+    int TftpBlockSizeLimit = 1468; // the largest blksize granted; 0: no option support
+    TFirmwareHeaderKey HeaderKey = TFirmwareHeaderKey::Default();
     bool Help = false;
     bool Version = false;
 

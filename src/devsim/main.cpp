@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
     }
     for (const QString& line : fleet.DeviceLines())
         std::printf("%s\n", line.toUtf8().constData());
+    if (fleet.TftpPort())
+        std::printf("tftp\t%u\n", static_cast<unsigned>(fleet.TftpPort()));
     std::printf("ready\n");
     std::fflush(stdout);
     return fleet.Run();

@@ -29,6 +29,23 @@ uint64_t TSimDevice::ElapsedTicks(int64_t nowMs) const {
     return nowMs <= m_bootMs ? 0 : static_cast<uint64_t>((nowMs - m_bootMs) / 10);
 }
 
+QByteArray TSimDevice::UpgradeFile() const {
+    const TSimVariable* v = m_mib.Find(SimOidJoin(DeviceTree(m_identity.ProductType), "1.5.0"));
+    return v ? v->Bytes : QByteArray();
+}
+
+void TSimDevice::InstallFirmware(const QByteArray& image, const QString& version) {
+    m_firmware = image;
+    m_firmwareVersion = version;
+    if (TSimVariable* v = m_mib.Find(SimOidJoin(DeviceTree(m_identity.ProductType), "2.2.0")))
+        v->Bytes = version.toLatin1();
+}
+
+QString TSimDevice::SoftwareVersion() const {
+    const TSimVariable* v = m_mib.Find(SimOidJoin(DeviceTree(m_identity.ProductType), "2.2.0"));
+    return v ? QString::fromLatin1(v->Bytes) : QString();
+}
+
 void TSimDevice::StartReset(int64_t nowMs, int silenceMs) {
     m_resetUntil = nowMs + silenceMs;
     m_bootMs = m_resetUntil;
@@ -41,6 +58,8 @@ void TSimDevice::StartReset(int64_t nowMs, int silenceMs) {
 
 void TSimDevice::LoadDefaults(int64_t nowMs) {
     SeedDeviceMib(m_mib, m_identity);
+    if (!m_firmwareVersion.isEmpty())
+        InstallFirmware(m_firmware, m_firmwareVersion);
     if (m_traffic)
         SetTraffic(*m_traffic, nowMs);
 }

@@ -47,6 +47,15 @@ public:
     // done.
     QString SetVariable(const QString& oid, const QString& type, const QString& value,
                         int64_t nowMs);
+    // Silent by command or restarting: answers nothing, TFTP included.
+    bool IsQuiet(int64_t nowMs) const { return m_silent || IsResetting(nowMs); }
+
+    // Firmware: the name last written to "Upgrade File", and an image taken by TFTP (kept in
+    // memory; its version becomes "S/W Version", also after factory defaults).
+    QByteArray UpgradeFile() const;
+    void InstallFirmware(const QByteArray& image, const QString& version);
+    const QByteArray& Firmware() const { return m_firmware; }
+    QString SoftwareVersion() const;
 
     // Faults, set from the control channel.
     void SetNormal();
@@ -78,6 +87,8 @@ private:
     int64_t m_resetUntil = 0;
     TSimOid m_resetOid;
     TSimOid m_loadDefaultOid;
+    QByteArray m_firmware;
+    QString m_firmwareVersion;
 
     // Rebases every counter so that it keeps its value at `ticks` under new rates or a new
     // start; `rate` gives each counter's new rate.

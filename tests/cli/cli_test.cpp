@@ -263,6 +263,7 @@ TEST(CliArguments, HelpListsEveryCommand) {
     const TRun run = RunCli({"--help"});
     EXPECT_EQ(run.code, 0);
     for (const char* word : {"get HOST", "set HOST", "walk HOST", "table HOST", "--port",
-                             "--community", "--write-community", "--timeout", "--json"})
+                             "--community", "--write-community", "--timeout", "--json",
+                             "firmware pack", "firmware check", "firmware upgrade", "--tftp-port"})
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
 }

@@ -172,8 +172,8 @@ TEST(BashCompletion, OffersTheWordsTheToolTakesWhereItTakesThem) {
         {"vantorel-cli di", {"discover"}},
         {"vantorel-cli --port 16100 t", {"table", "traps"}},
         {"vantorel-cli --json --timeout=2000 w", {"walk"}},
-        {"vantorel-cli discover --t", {"--target", "--timeout", "--trap-port"}},
-        {"vantorel-cli get --t", {"--timeout"}},
+        {"vantorel-cli discover --t", {"--target", "--tftp-port", "--timeout", "--trap-port"}},
+        {"vantorel-cli get --t", {"--tftp-port", "--timeout"}},
         {"vantorel-cli traps --c", {"--community", "--count"}},
         {"vantorel-cli --port ", {}},                  // a value is due
         {"vantorel-cli traps --count ", {}},           // a command's own value

@@ -52,6 +52,7 @@ bool DevsimProcess::Start(const QStringList& arguments, int waitMs) {
     m_devices.clear();
     m_buffer.clear();
     m_port = 0;
+    m_tftpPort = 0;
 
     QStringList args = arguments;
     if (!args.contains(QStringLiteral("--port")))
@@ -113,6 +114,8 @@ bool DevsimProcess::Start(const QStringList& arguments, int waitMs) {
             DevsimDevice d{f[1], static_cast<quint16>(f[2].toUInt()), f[3].toInt(), f[4], f[5]};
             m_port = d.Port;
             m_devices.push_back(d);
+        } else if (f.size() == 2 && f[0] == QLatin1String("tftp")) {
+            m_tftpPort = static_cast<quint16>(f[1].toUInt());
         }
     }
     return true;

@@ -52,6 +52,8 @@ public:
 
     const std::vector<DevsimDevice>& Devices() const { return m_devices; }
     quint16 Port() const { return m_port; }
+    // The devices' TFTP port (started with --tftp-port), 0 without.
+    quint16 TftpPort() const { return m_tftpPort; }
 
     // Sends one control command and returns its answer line ("ok ..." or "error ..."), or
     // an empty text when no answer came within `timeoutMs`.
@@ -73,6 +75,7 @@ private:
     QByteArray m_buffer;
     std::vector<DevsimDevice> m_devices;
     quint16 m_port = 0;
+    quint16 m_tftpPort = 0;
     QString m_error;
     int m_exitStatus = -1;
 };
