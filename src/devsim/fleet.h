@@ -61,6 +61,8 @@ private:
     QString SendTrap(int device, TTrapKind kind, int value);
     // "drop ADDR OID": the reply line.
     QString Drop(const std::vector<int>& targets, const QStringList& words);
+    // "macs ADDR N": the reply line.
+    QString MacsCommand(const std::vector<int>& targets, const QStringList& words);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 
     TFleetOptions m_options;
