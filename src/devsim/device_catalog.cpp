@@ -323,7 +323,7 @@ void TSeeder::TypeSpecific() {
     if (m_id.ProductType == 5) {
         Full("1.3.6.1.4.1.6923.5.8.1", RwInt(0, 0, 3));
         Full("1.3.6.1.4.1.6923.5.8.2", RwOctets(PeerMac(m_id.Mac, 0x50, 1), 6, 6));
-        Full("1.3.6.1.4.1.6923.5.8.3", RwInt(0, 0, 1));
+        Full("1.3.6.1.4.1.6923.5.8.3", RwInt(1, 0, 1)); // as the station always writes it
         QByteArray six;
         for (uint8_t i = 1; i <= 6; ++i)
             six += i == 1 ? PeerMac(m_id.Mac, 0x50, 1) : QByteArray(6, '\0');

@@ -156,20 +156,32 @@ void TCfgTablePageModel::LoadRows(int lastIndex) {
             // Every wanted row is read.
         }
     }
-    QList<QStringList> texts;
+    TMibRows shown;
     for (int i = 0; i < rows.size(); ++i)
         if (lastIndex < 0 || indexes.value(i) <= lastIndex)
-            texts.append(RowFromMibs(rows[i]));
+            shown.append(rows[i]);
+    ShowReadRows(shown);
+}
+
+void TCfgTablePageModel::ShowReadRows(const TMibRows& rows) {
+    QList<QStringList> texts;
+    for (const TMibArray& row : rows)
+        texts.append(RowFromMibs(row));
     SetRows(texts);
 }
 
-void TCfgTablePageModel::StoreRows() {
+TMibRows TCfgTablePageModel::BuildWriteRows() const {
     TMibRows rows;
     for (const QStringList& texts : m_rows) {
         TMibArray row = m_columns;
         RowToMibs(texts, row);
         rows.append(row);
     }
+    return rows;
+}
+
+void TCfgTablePageModel::StoreRows() {
+    const TMibRows rows = BuildWriteRows();
     if (rows.isEmpty())
         return;
     const bool panel = m_panelRows >= 0 && RowCount() > m_panelRows;

@@ -62,6 +62,14 @@ public:
     std::function<void(const TCfgProgress&)> OnProgress;
     const TCfgProgress& ProgressPanel() const { return m_panel; }
 
+    // The halves of LoadRows and StoreRows without the requests, as ShowReadValues and
+    // BuildWriteArray are for the fields: shows device rows read elsewhere (copies of
+    // Columns() with their values), and builds the rows a store would write (throws
+    // EConvertError for a row that cannot be stored).
+    void ShowReadRows(const TMibRows& rows);
+    TMibRows BuildWriteRows() const;
+    const TMibArray& Columns() const { return m_columns; }
+
     // The generic load and store of a table page: the page's arrays (one GetRequest each) and
     // the rows; the rows (SetTable), then the write array in one SetRequest. Pages with
     // another order override them.
@@ -115,7 +123,6 @@ protected:
     // Writes the rows (nothing for an empty list), with the panel beyond its row count.
     void StoreRows();
     void CheckPage() const override;
-    const TMibArray& Columns() const { return m_columns; }
     void SetRows(const QList<QStringList>& rows);
     // The section's integer key within 0..kMaxFileRows (a missing key gives 0).
     static int FileRowCount(const TProfileFile& file, const QString& section, const QString& key);
