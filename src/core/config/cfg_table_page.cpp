@@ -5,6 +5,7 @@
 #include "core/config/profile_file.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -131,6 +132,8 @@ void TCfgTablePageModel::HidePanel() {
 }
 
 void TCfgTablePageModel::LoadRows(int lastIndex) {
+    if (!Manager())
+        throw std::logic_error("configuration page without a request manager");
     TMibRows rows;
     QList<int> indexes; // the device's index of each row read
     if (lastIndex != 0) {
@@ -184,6 +187,8 @@ void TCfgTablePageModel::StoreRows() {
     const TMibRows rows = BuildWriteRows();
     if (rows.isEmpty())
         return;
+    if (!Manager())
+        throw std::logic_error("configuration page without a request manager");
     const bool panel = m_panelRows >= 0 && RowCount() > m_panelRows;
     if (panel)
         ShowPanel(m_panelStoreText, RowCount() / 5);
