@@ -204,6 +204,25 @@ void AppendWrapped(QString& text, const QString& words, int column, int indent) 
 // fits, else on the next.
 void AppendItem(QString& text, const QString& tag, const QString& description,
                 int textColumn = kHelpTextColumn) {
+    if (2 + tag.size() > kHelpWidth) {
+        // A long synopsis: wrapped between its words (an option and its value stay together),
+        // continued from column 6; the text starts on the next line.
+        QString kept = tag;
+        bool inOption = false;
+        for (QChar& c : kept) {
+            if (c == u'[')
+                inOption = true;
+            else if (c == u']')
+                inOption = false;
+            else if (c == u' ' && inOption)
+                c = QChar(1);
+        }
+        QString wrapped = QStringLiteral("  ");
+        AppendWrapped(wrapped, kept, 2, 6);
+        text += wrapped.replace(QChar(1), u' ') + QString(textColumn, u' ');
+        AppendWrapped(text, description, textColumn, textColumn);
+        return;
+    }
     text += QStringLiteral("  ") + tag;
     int column = 2 + int(tag.size());
     if (column + 2 > textColumn) {

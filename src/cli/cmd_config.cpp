@@ -1,7 +1,8 @@
-// config export|import|diff: a device's configuration pages through the same page models and
-// file format as the station's configuration dialogs.
+// config export|import|diff|backup: a device's configuration pages through the same page
+// models and file format as the station's configuration dialogs.
 
 #include "cli/cli_commands.h"
+#include "cli/cli_config.h"
 #include "cli/cli_output.h"
 
 #include "core/config/cfg_dialog_model.h"
@@ -33,21 +34,11 @@ TCliDevice OpenDevice(TCliContext& context, const QString& address) {
     return device;
 }
 
-// Loads pages as the dialog does: a page whose variables the device lacks is left out (with
-// a note), any other failure ends the command.
+// A page left out is noted on standard error.
 TCfgPageLoader Loader(TCfgDialogModel& pages, QTextStream& err) {
-    return [&pages, &err](int index) {
-        try {
-            pages.LoadPage(index);
-            return true;
-        } catch (const EError& error) {
-            if (!TCfgDialogModel::IsOidNotFound(error.Message()))
-                throw;
-            err << pages.PageInfo(index).Caption << ": left out: " << error.Message() << "\n";
-            pages.DropPage(index);
-            return false;
-        }
-    };
+    return LeaveOutLoader(pages, [&pages, &err](int index, const QString& message) {
+        err << pages.PageInfo(index).Caption << ": left out: " << message << "\n";
+    });
 }
 
 QList<bool> ChosenPages(const TCfgDialogModel& pages, const TCliOptions& options) {
@@ -123,6 +114,13 @@ TProfileFile ReadSide(TCliContext& context, const QString& side) {
 int Diff(TCliContext& context) {
     if (context.Args.size() != 3)
         throw ECliUsage(QStringLiteral("config diff needs two files or host:ADDRESS"));
+    const bool folderA = QFileInfo(context.Args[1]).isDir();
+    const bool folderB = QFileInfo(context.Args[2]).isDir();
+    if (folderA && folderB)
+        return ConfigFolderDiff(context, context.Args[1], context.Args[2]);
+    if (folderA || folderB)
+        throw ECliUsage(
+            QStringLiteral("config diff compares two files (or host:ADDRESS) or two folders"));
     const TProfileFile a = ReadSide(context, context.Args[1]);
     const TProfileFile b = ReadSide(context, context.Args[2]);
     const QList<TConfigDifference> differences = DiffConfigFiles(a, b);
@@ -133,10 +131,27 @@ int Diff(TCliContext& context) {
 
 } // namespace
 
+TCfgPageLoader
+LeaveOutLoader(TCfgDialogModel& pages,
+               const std::function<void(int index, const QString& message)>& leftOut) {
+    return [&pages, leftOut](int index) {
+        try {
+            pages.LoadPage(index);
+            return true;
+        } catch (const EError& error) {
+            if (!TCfgDialogModel::IsOidNotFound(error.Message()))
+                throw;
+            pages.DropPage(index);
+            leftOut(index, error.Message());
+            return false;
+        }
+    };
+}
+
 TCliCommand ConfigCommand() {
     TCliCommand command;
     command.Name = QStringLiteral("config");
-    command.Synopsis = QStringLiteral("export HOST FILE|import HOST FILE|diff A B");
+    command.Synopsis = QStringLiteral("export HOST FILE|import HOST FILE|diff A B|backup DIR");
     command.Description = QStringLiteral(
         "The configuration pages of an access point, Bridge or WEB, in the configuration\n"
         "file of the station's dialogs (product type and features read from the device).\n"
@@ -146,9 +161,20 @@ TCliCommand ConfigCommand() {
         "the device afterwards, as OK in the dialog does. A file exported from another\n"
         "device holds that device's address: leave out the IP page with --pages.\n"
         "diff: A and B are files or host:ADDRESS; prints \"section/key: a -> b\" for each key\n"
-        "that differs; exit status 1 when they differ.\n"
-        "Pages whose variables the device lacks are left out, with a note on standard error.");
-    command.ValueOptions = {QStringLiteral("pages")};
+        "that differs; exit status 1 when they differ. With two backup folders it compares\n"
+        "the newest file of each device and prints \"ADDRESS (NAME): section/key, ...\" for\n"
+        "each device that changed (keys only, never values) or is only in one folder.\n"
+        "backup: every answering device of a host table (--hosts) or of a discovery\n"
+        "(--target, --wait, --trap-port as for discover) into DIR, one file per device,\n"
+        "ADDRESS_NAME_YYYYMMDD-HHMMSS.cfg, --jobs devices at a time; one line per device,\n"
+        "ADDRESS<TAB>ok<TAB>FILE, ADDRESS<TAB>silent, ADDRESS<TAB>skipped<TAB>WHY (no\n"
+        "configuration pages) or ADDRESS<TAB>error<TAB>TEXT, then the totals. Devices that\n"
+        "do not answer are reported; exit status 1 when an answering device failed.\n"
+        "Pages whose variables the device lacks are left out, with a note on standard error\n"
+        "(backup: on the device's line).");
+    command.ValueOptions = {QStringLiteral("pages"),  QStringLiteral("hosts"),
+                            QStringLiteral("target"), QStringLiteral("jobs"),
+                            QStringLiteral("wait"),   QStringLiteral("trap-port")};
     command.FlagOptions = {QStringLiteral("reset")};
     command.OptionHelp = {
         {QStringLiteral("pages"),
@@ -156,24 +182,54 @@ TCliCommand ConfigCommand() {
           QStringLiteral("config import: only these pages, by tab caption or section")}},
         {QStringLiteral("reset"),
          {QString(), QStringLiteral("config import: restart the device afterwards")}},
+        {QStringLiteral("hosts"),
+         {QStringLiteral("FILE"),
+          QStringLiteral("config backup: the devices of this host table (.hst)")}},
+        {QStringLiteral("target"),
+         {QStringLiteral("ADDRESS"),
+          QStringLiteral("config backup: the devices a discovery finds there (an address, a "
+                         "broadcast address or a CIDR range)")}},
+        {QStringLiteral("jobs"),
+         {QStringLiteral("N"),
+          QStringLiteral("config backup: devices exported at a time (1..64, default 8)")}},
+        {QStringLiteral("wait"),
+         {QStringLiteral("MS"),
+          QStringLiteral("config backup --target: how long to collect answers (default 3000)")}},
+        {QStringLiteral("trap-port"),
+         {QStringLiteral("PORT"),
+          QStringLiteral("config backup --target: the port the discovery sends from (default "
+                         "162)")}},
     };
     command.Examples = {
         QStringLiteral("--port 16100 config export 127.0.1.1 lobby.cfg"),
         QStringLiteral("--port 16100 config import 127.0.1.2 lobby.cfg --pages Wireless --reset"),
-        QStringLiteral("--port 16100 config diff lobby.cfg host:127.0.1.2")};
+        QStringLiteral("--port 16100 config diff lobby.cfg host:127.0.1.2"),
+        QStringLiteral("--port 16100 config backup --hosts site.hst backups/monday"),
+        QStringLiteral("--port 16100 config backup --target 127.0.1.0/24 --trap-port 16200 "
+                       "backups/tuesday --jobs 4"),
+        QStringLiteral("config diff backups/monday backups/tuesday")};
     command.Run = [](TCliContext& context) {
         const QString action = context.Args.value(0);
         const bool importing = action == u"import";
+        const bool backup = action == u"backup";
         if (!importing && (context.Options.Has(QStringLiteral("pages")) ||
                            context.Options.Has(QStringLiteral("reset"))))
             throw ECliUsage(QStringLiteral("--pages and --reset belong to config import"));
+        if (!backup) {
+            for (const char* option : {"hosts", "target", "jobs", "wait", "trap-port"})
+                if (context.Options.Has(QString::fromLatin1(option)))
+                    throw ECliUsage(
+                        QStringLiteral("--%1 belongs to config backup").arg(QLatin1String(option)));
+        }
         if (action == u"export")
             return Export(context);
         if (importing)
             return Import(context);
         if (action == u"diff")
             return Diff(context);
-        throw ECliUsage(QStringLiteral("config needs export, import or diff"));
+        if (backup)
+            return ConfigBackup(context);
+        throw ECliUsage(QStringLiteral("config needs export, import, diff or backup"));
     };
     return command;
 }

@@ -1,6 +1,7 @@
 // vantorel-cli discover: the station's auto discovery from the command line.
 
 #include "cli/cli_commands.h"
+#include "cli/cli_discovery.h"
 
 #include "core/common/ipv4.h"
 #include "core/snmp/discovery_target.h"
@@ -15,7 +16,7 @@
 #include <map>
 
 // Listening needs an event loop: the tool starts without an application object, so the
-// listening commands make one. Shared with the traps command.
+// listening commands make one.
 void EnsureEventLoop() {
     if (QCoreApplication::instance())
         return;
@@ -25,8 +26,6 @@ void EnsureEventLoop() {
     static QCoreApplication application(argc, argv);
 }
 
-// Binds the trap port of --trap-port (default: the trap port setting). Throws EError with
-// the listener's own message when the port cannot be bound. Shared with the traps command.
 void OpenTrapListener(TOrvManager& manager, const TCliContext& context) {
     TSnmpOptions options = SnmpOptions();
     options.TrapPort = static_cast<quint16>(
@@ -46,6 +45,46 @@ quint32 SortKey(const QString& address) {
 }
 
 } // namespace
+
+std::vector<TDiscoveredAgent> DiscoverAgents(const TCliContext& context) {
+    const int wait = context.Options.IntValue(QStringLiteral("wait"), 3000, 0, 600000);
+    if (context.Options.Has(QStringLiteral("target"))) {
+        const QString target = context.Options.Value(QStringLiteral("target"));
+        if (const QString error = DiscoveryTargetError(target); !error.isEmpty())
+            throw ECliUsage(error);
+        TSnmpOptions options = SnmpOptions();
+        options.DiscoveryTarget = target;
+        SetSnmpOptions(options);
+    }
+
+    EnsureEventLoop();
+    TOrvManager manager;
+    OpenTrapListener(manager, context);
+    // Each address once, with the product type its answers name (a type-1 device may
+    // name it only through the feature request).
+    std::map<quint32, TDiscoveredAgent> agents;
+    manager.OnDiscoveryResponse = [&agents](const TORVResponse& response) {
+        TDiscoveredAgent& entry = agents[SortKey(response.Agent)];
+        entry.Address = response.Agent;
+        if (entry.ProductType == 0)
+            entry.ProductType = response.ProductType;
+    };
+    QString failure;
+    manager.OnMessage = [&failure](const QString& text, const QString&) { failure = text; };
+    manager.Discover();
+    if (!failure.isEmpty())
+        throw EError(failure);
+
+    QEventLoop loop;
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    loop.exec();
+    manager.ProcessQueued(); // what arrived in the last moment
+
+    std::vector<TDiscoveredAgent> found;
+    for (const auto& [key, agent] : agents)
+        found.push_back(agent);
+    return found;
+}
 
 TCliCommand DiscoverCommand() {
     TCliCommand command;
@@ -74,43 +113,9 @@ TCliCommand DiscoverCommand() {
     command.Run = [](TCliContext& context) {
         if (!context.Args.isEmpty())
             throw ECliUsage(QStringLiteral("unexpected argument \"%1\"").arg(context.Args[0]));
-        const int wait = context.Options.IntValue(QStringLiteral("wait"), 3000, 0, 600000);
-        if (context.Options.Has(QStringLiteral("target"))) {
-            const QString target = context.Options.Value(QStringLiteral("target"));
-            if (const QString error = DiscoveryTargetError(target); !error.isEmpty())
-                throw ECliUsage(error);
-            TSnmpOptions options = SnmpOptions();
-            options.DiscoveryTarget = target;
-            SetSnmpOptions(options);
-        }
-
-        EnsureEventLoop();
-        TOrvManager manager;
-        OpenTrapListener(manager, context);
-        // Each address once, with the product type its answers name (a type-1 device may
-        // name it only through the feature request).
-        std::map<quint32, std::pair<QString, int>> agents;
-        manager.OnDiscoveryResponse = [&agents](const TORVResponse& response) {
-            auto& entry = agents[SortKey(response.Agent)];
-            entry.first = response.Agent;
-            if (entry.second == 0)
-                entry.second = response.ProductType;
-        };
-        QString failure;
-        manager.OnMessage = [&failure](const QString& text, const QString&) { failure = text; };
-        manager.Discover();
-        if (!failure.isEmpty())
-            throw EError(failure);
-
-        QEventLoop loop;
-        QTimer::singleShot(wait, &loop, &QEventLoop::quit);
-        loop.exec();
-        manager.ProcessQueued(); // what arrived in the last moment
-
-        for (const auto& [key, agent] : agents) {
-            context.Out << agent.first << '\t' << agent.second << '\t'
-                        << ProductTypeName(static_cast<uint8_t>(agent.second)) << '\n';
-        }
+        for (const TDiscoveredAgent& agent : DiscoverAgents(context))
+            context.Out << agent.Address << '\t' << agent.ProductType << '\t'
+                        << ProductTypeName(static_cast<uint8_t>(agent.ProductType)) << '\n';
         context.Out.flush();
         return int(exitOk);
     };

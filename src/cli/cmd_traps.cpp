@@ -1,14 +1,11 @@
 // vantorel-cli traps: the station's trap listener from the command line.
 
 #include "cli/cli_commands.h"
+#include "cli/cli_discovery.h"
 
 #include "core/snmp/orv_manager.h"
 
 #include <QEventLoop>
-
-// Shared with the discover command (cmd_discover.cpp).
-void EnsureEventLoop();
-void OpenTrapListener(TOrvManager& manager, const TCliContext& context);
 
 TCliCommand TrapsCommand() {
     TCliCommand command;

@@ -203,14 +203,14 @@ void TSeeder::Common() {
     if (Has(featDhcp))
         Dev("1.11.0", RwInt(0, 0, 1));
     Dev("1.18.0", RwInt(0, 0, 1));
-    Dev("1.19.0", RwInt(10, 1, 255));
+    Dev("1.19.0", RwInt(10, 3, 255)); // TFTP time-out in seconds
     Dev("2.2.0", Text(QStringLiteral("2.4.1")));
     Dev("2.3.0", Text(QStringLiteral("B%1").arg(m_id.ProductType)));
 
-    // Filters: IP and IPX pass, the rest is blocked by default.
+    // Filters: 1 filters the protocol, 2 lets it pass; IP and IPX are filtered by default.
     const char* filters[6] = {"3.1.0", "3.2.0", "3.3.0", "3.4.0", "3.5.0", "3.12.0"};
     for (int i = 0; i < 6; ++i)
-        Dev(QString::fromLatin1(filters[i]), RwInt(i < 2 ? 1 : 0, 0, 1));
+        Dev(QString::fromLatin1(filters[i]), RwInt(i < 2 ? 1 : 2, 1, 2));
 }
 
 void TSeeder::Tables() {
@@ -227,21 +227,17 @@ void TSeeder::Tables() {
 
     if (IsAp() && Has(featMacAccess)) {
         Dev("1.12.0", RwInt(0, 0, 2));
-        TSimVariable count = RwInt(0, 0, 256);
-        count.Dynamic = TSimDynamic::RowCount;
-        Dev("1.14.0", count);
+        // How many entries of the list are valid; entries after it stay on the device.
+        Dev("1.14.0", RwInt(0, 0, kMaxMacAccessRows));
         TSimTable macs;
         macs.Entry = DevOid(QStringLiteral("1.15.1"));
         macs.Columns = {{2, RwOctets(QByteArray(6, '\0'), 6, 6)},
                         {3, RwInt(0, INT32_MIN, INT32_MAX)},
                         {4, RwText(QString(), 32)}};
-        macs.MaxRows = 256;
+        macs.MaxRows = kMaxMacAccessRows;
         macs.CountOid = DevOid(QStringLiteral("1.14.0"));
-        const size_t table = m_mib.AddTable(macs, 2);
-        for (uint32_t row = 1; row <= 2; ++row) {
-            m_mib.Row(table, 2, row)->Bytes = PeerMac(m_id.Mac, 0x10, static_cast<uint8_t>(row));
-            m_mib.Row(table, 4, row)->Bytes = QStringLiteral("station %1").arg(row).toLatin1();
-        }
+        m_mib.AddTable(macs, 0);
+        SeedMacAccessList(m_mib, m_id, 2);
     }
 
     // Associated stations (AP), or the peers a client bridge sees.
@@ -327,7 +323,7 @@ void TSeeder::TypeSpecific() {
     if (m_id.ProductType == 5) {
         Full("1.3.6.1.4.1.6923.5.8.1", RwInt(0, 0, 3));
         Full("1.3.6.1.4.1.6923.5.8.2", RwOctets(PeerMac(m_id.Mac, 0x50, 1), 6, 6));
-        Full("1.3.6.1.4.1.6923.5.8.3", RwInt(0, 0, 1));
+        Full("1.3.6.1.4.1.6923.5.8.3", RwInt(1, 0, 1)); // as the station always writes it
         QByteArray six;
         for (uint8_t i = 1; i <= 6; ++i)
             six += i == 1 ? PeerMac(m_id.Mac, 0x50, 1) : QByteArray(6, '\0');
@@ -372,6 +368,29 @@ QString DeviceName(uint8_t productType, int number) {
     static const char* kinds[7] = {"Device", "AP", "Router", "WEB", "KMV", "Bridge", "AP4810"};
     const char* kind = productType <= 6 ? kinds[productType] : kinds[0];
     return QStringLiteral("%1-%2").arg(QLatin1String(kind)).arg(number, 4, 10, QLatin1Char('0'));
+}
+
+QString SeedMacAccessList(TDeviceMib& mib, const TDeviceIdentity& id, uint32_t entries) {
+    const TSimOid tree = DeviceTree(id.ProductType);
+    const std::optional<size_t> table = mib.FindTable(SimOidJoin(tree, QStringLiteral("1.15.1")));
+    TSimVariable* count = mib.Find(SimOidJoin(tree, QStringLiteral("1.14.0")));
+    if (!table || !count)
+        return QStringLiteral("the device has no MAC access list");
+    if (entries > mib.MaxRows(*table))
+        return QStringLiteral("a MAC access list holds at most %1 entries")
+            .arg(mib.MaxRows(*table));
+    mib.ClearRows(*table);
+    for (uint32_t row = 1; row <= entries; ++row) {
+        mib.AddRow(*table, row);
+        QByteArray mac = PeerMac(id.Mac, 0x10, 0);
+        mac[3] = static_cast<char>(static_cast<uint8_t>(id.Mac[5]));
+        mac[4] = static_cast<char>(row >> 8);
+        mac[5] = static_cast<char>(row & 0xFF);
+        mib.Row(*table, 2, row)->Bytes = mac;
+        mib.Row(*table, 4, row)->Bytes = QStringLiteral("station %1").arg(row).toLatin1();
+    }
+    count->Integer = entries;
+    return {};
 }
 
 void SeedDeviceMib(TDeviceMib& mib, const TDeviceIdentity& id) {

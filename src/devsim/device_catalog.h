@@ -39,5 +39,11 @@ TSimOid DeviceTree(uint8_t productType);
 QByteArray DeviceMac(uint32_t address);
 QString DeviceName(uint8_t productType, int number);
 
+// The most entries a MAC access list holds.
+inline constexpr uint32_t kMaxMacAccessRows = 1024;
+
 // Fills `mib` with every variable and table of the device, at factory values.
 void SeedDeviceMib(TDeviceMib& mib, const TDeviceIdentity& id);
+// Replaces the MAC access list of an access point with `entries` entries (distinct addresses,
+// "station N") and sets its count. Returns an error text, empty when done.
+QString SeedMacAccessList(TDeviceMib& mib, const TDeviceIdentity& id, uint32_t entries);

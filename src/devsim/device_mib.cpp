@@ -27,6 +27,24 @@ void TDeviceMib::AddRow(size_t table, uint32_t index) {
     }
 }
 
+std::optional<size_t> TDeviceMib::FindTable(const TSimOid& entry) const {
+    for (size_t i = 0; i < m_tables.size(); ++i)
+        if (m_tables[i].Entry == entry)
+            return i;
+    return std::nullopt;
+}
+
+void TDeviceMib::ClearRows(size_t table) {
+    const TSimOid& entry = m_tables.at(table).Entry;
+    for (auto it = m_store.lower_bound(entry);
+         it != m_store.end() && SimOidStartsWith(it->first, entry);) {
+        if (it->first.size() == entry.size() + 2)
+            it = m_store.erase(it);
+        else
+            ++it;
+    }
+}
+
 TSimVariable* TDeviceMib::Row(size_t table, uint32_t column, uint32_t index) {
     TSimOid oid = m_tables.at(table).Entry;
     oid.push_back(column);
@@ -76,11 +94,6 @@ TSnmpVariable TDeviceMib::WireValue(const TSimOid& oid, const TSimVariable& vari
     case TSimDynamic::CommQuality:
         return TSnmpVariable::Text(name, snmpInteger,
                                    QString::number(SimCommQuality(ticks, phase)));
-    case TSimDynamic::RowCount: {
-        const TSimTable* table = TableOfCount(oid);
-        const uint32_t count = table ? RowCount(m_store, *table) : 0;
-        return TSnmpVariable::Text(name, snmpInteger, QString::number(count));
-    }
     case TSimDynamic::None:
         break;
     }
@@ -180,23 +193,13 @@ TSimSetResult TDeviceMib::Set(const std::vector<std::pair<TSimOid, TSnmpVariable
         TSimVariable& target = it->second;
         if (!target.Writable)
             return {errReadOnly, index};
-        if (target.Dynamic == TSimDynamic::RowCount) {
-            const TSimTable* table = TableOfCount(oid);
+        if (const TSimTable* table = TableOfCount(oid)) {
+            // The count says how many entries are valid; it cannot name more than the table
+            // holds, and the rows after it stay (as the devices keep them).
             bool ok = false;
             const qlonglong n = value.ValueText.toLongLong(&ok);
-            if (!table || value.VarType != snmpInteger || !ok || n < 0 ||
-                n > RowCount(store, *table))
+            if (value.VarType != snmpInteger || !ok || n < 0 || n > RowCount(store, *table))
                 return {errBadValue, index};
-            // The count says how many entries are valid: later rows are dropped.
-            for (auto row = store.begin(); row != store.end();) {
-                const bool inTable = row->first.size() == table->Entry.size() + 2 &&
-                                     SimOidStartsWith(row->first, table->Entry);
-                if (inTable && row->first.back() > static_cast<uint32_t>(n))
-                    row = store.erase(row);
-                else
-                    ++row;
-            }
-            continue;
         }
         if (const int status = Assign(target, value))
             return {status, index};

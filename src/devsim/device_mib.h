@@ -14,7 +14,9 @@ struct TSimTable {
     TSimOid Entry;
     std::vector<std::pair<uint32_t, TSimVariable>> Columns; // column number, value of a new row
     uint32_t MaxRows = 0;
-    std::optional<TSimOid> CountOid; // the variable that reads (and truncates) the row count
+    // The variable that says how many entries are valid (the MAC access list's "Count"): a
+    // write may not name more entries than the table holds, and rows beyond it stay.
+    std::optional<TSimOid> CountOid;
 };
 
 struct TSimSetResult {
@@ -32,6 +34,11 @@ public:
     size_t AddTable(const TSimTable& table, uint32_t initialRows);
     // Adds one row to a table added before (all columns with the new-row values).
     void AddRow(size_t table, uint32_t index);
+    // The table whose entries are Entry.column.index; nullopt when there is none.
+    std::optional<size_t> FindTable(const TSimOid& entry) const;
+    // Removes every row of a table added before.
+    void ClearRows(size_t table);
+    uint32_t MaxRows(size_t table) const { return m_tables.at(table).MaxRows; }
     TSimVariable* Row(size_t table, uint32_t column, uint32_t index);
 
     const TSimVariable* Find(const TSimOid& oid) const;

@@ -70,6 +70,8 @@ private:
     // Control commands of the firmware upgrade (fleet_control.cpp).
     QString TftpCommand(const QStringList& words, const std::vector<int>& targets);
     QString FirmwareCommand(const std::vector<int>& targets);
+    // "macs ADDR N": the reply line.
+    QString MacsCommand(const std::vector<int>& targets, const QStringList& words);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 
     TFleetOptions m_options;

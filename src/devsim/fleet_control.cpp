@@ -91,6 +91,8 @@ QString TFleet::Execute(const QString& line) {
         return TrafficCommand(words, targets);
     } else if (command == QLatin1String("drop")) {
         return Drop(targets, words);
+    } else if (command == QLatin1String("macs")) {
+        return MacsCommand(targets, words);
     } else if (command == QLatin1String("get") && words.size() == 3) {
         const std::optional<QString> text =
             m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
@@ -196,6 +198,22 @@ QString TFleet::FirmwareCommand(const std::vector<int>& targets) {
         .arg(sha1)
         .arg(status.StrayErrors)
         .arg(status.Refused);
+}
+
+// macs ADDR N: the access point's MAC access list holds N entries from now on.
+QString TFleet::MacsCommand(const std::vector<int>& targets, const QStringList& words) {
+    bool ok = false;
+    const int entries = words.size() == 3 ? words[2].toInt(&ok) : -1;
+    if (!ok || entries < 0 || entries > static_cast<int>(kMaxMacAccessRows))
+        return QStringLiteral("error macs needs a number of entries (0..%1)")
+            .arg(kMaxMacAccessRows);
+    for (int t : targets)
+        if (const QString error =
+                m_devices[static_cast<size_t>(t)]->SeedMacAccess(static_cast<uint32_t>(entries));
+            !error.isEmpty())
+            return QStringLiteral("error %1: %2")
+                .arg(m_devices[static_cast<size_t>(t)]->Identity().AddressText(), error);
+    return QStringLiteral("ok");
 }
 
 void TFleet::ReadControl() {

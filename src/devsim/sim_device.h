@@ -72,6 +72,10 @@ public:
 
     // The variable answers noSuchName from now on; false when the device has none at `oid`.
     bool Drop(const QString& oid);
+    // The MAC access list holds `entries` entries from now on; an error text, empty when done.
+    QString SeedMacAccess(uint32_t entries) {
+        return SeedMacAccessList(m_mib, m_identity, entries);
+    }
 
     // The stored value of a variable as text (for the control channel); nullopt when absent.
     std::optional<QString> ValueText(const QString& oid, int64_t nowMs) const;

@@ -22,7 +22,6 @@ enum class TSimDynamic : uint8_t {
     None,        // the stored value
     UpTime,      // hundredths of a second since the device (re)started
     Counter,     // Offset + Rate per second since the device (re)started, modulo 2^32
-    RowCount,    // number of rows of the device's MAC access list
     CommQuality, // link quality (low 16 bits) and signal (high 16 bits), moving within 0..15
 };
 

@@ -4,14 +4,20 @@
 #include "core/config/cfg_dialog_model.h"
 #include "core/config/config_host.h"
 #include "core/config/profile_file.h"
+#include "core/hosts/host_file.h"
 #include "core/snmp/oid_manager.h"
 #include "support/cli_process.h"
 #include "support/devsim_process.h"
+#include "support/fake_agent.h"
+#include "support/free_port.h"
 #include "support/snmpd_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,7 +80,10 @@ TEST_F(CliConfig, TheExportOfOneDeviceImportsCleanlyIntoAnother) {
 
     const TRun imported = Run({"config", "import", Address(1), Path("ap.cfg")});
     ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
-    EXPECT_EQ(imported.out, "IP\tstored\nWireless\tstored\nEncryption\tstored\n");
+    EXPECT_EQ(imported.out,
+              "IP\tstored\nFilter\tstored\nTFTP\tstored\nSNMP Access Control\tstored\n"
+              "Mac Acces Control\tstored\nWireless\tstored\nEncryption\tstored\n"
+              "Trap Server\tstored\n");
     EXPECT_EQ(Stored(1, kAp + "1.6.0"), "AP-0001");
 
     const TRun after = Run({"config", "diff", "host:" + Address(0), "host:" + Address(1)});
@@ -151,7 +160,184 @@ TEST_F(CliConfig, APageTheDeviceLacksIsLeftOutWithANote) {
     EXPECT_EQ(run.err, "Wireless: left out: The OID can not be found in the agents MIB.\n");
     TProfileFile file;
     file.Load(Path("ap.cfg"));
-    EXPECT_EQ(file.Sections(), QStringList({"IP", "WEP", "Header"}));
+    EXPECT_EQ(file.Sections(), QStringList({"IP", "Filter", "TFTP", "SNMP Access Ctrls",
+                                            "Mac Access Ctrls", "WEP", "Trap Server", "Header"}));
+}
+
+// ---- fleet backup ----------------------------------------------------------------------
+
+// Devices: 0, 1 access points, 2 a Bridge, 3 a WEB, 4 a router (no configuration pages),
+// 5 an LX4810 access point.
+class CliConfigBackup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sim.Start({"--fleet", "1:2,5:1,3:1,2:1,6:1"}))
+            << m_sim.ErrorText().toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    QString Address(int i) const { return m_sim.Devices()[i].Address; }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    TRun Run(QStringList arguments) {
+        arguments << "--port" << QString::number(m_sim.Port());
+        return RunCli(arguments, 60000);
+    }
+    // A host table of these devices (by index; -1 for an address no device answers at).
+    QString HostTable(const QString& name, const QList<int>& devices) {
+        QStringList lines;
+        for (int i : devices) {
+            TDeviceInfo host;
+            host.Address = i >= 0 ? Address(i) : QStringLiteral("127.0.9.99");
+            host.DeviceName = QStringLiteral("row %1").arg(i);
+            host.SnmpTimeout = 1000;
+            host.RefreshInterval = 5000;
+            lines << FormatHostLine(host, u'\t');
+        }
+        WriteHostFile(Path(name), lines);
+        return Path(name);
+    }
+    // The summary lines of a backup, without the totals.
+    static QStringList DeviceLines(const TRun& run) {
+        QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    TestSupport::DevsimProcess m_sim;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CliConfigBackup, AMixedFleetWithASilentDeviceIsBackedUpOneFilePerDevice) {
+    ASSERT_EQ(m_sim.Command("silent " + Address(1)), "ok");
+    const QString hosts = HostTable("site.hst", {0, 1, 2, 3, 4, 5});
+    const TRun run = Run({"config", "backup", "--hosts", hosts, Path("monday"), "--jobs", "3"});
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList lines = DeviceLines(run);
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith("4 exported, 1 silent, 1 skipped, 0 failed\n"))
+        << run.out.toStdString();
+    EXPECT_EQ(lines[1], Address(1) + "\tsilent");
+    EXPECT_EQ(lines[4], Address(4) + "\tskipped\tRouter has no configuration pages");
+    const QRegularExpression name(QStringLiteral("^(\\S+)_(.+)_\\d{8}-\\d{6}\\.cfg$"));
+    for (int i : {0, 2, 3, 5}) {
+        const QStringList fields = lines[i].split(u'\t');
+        ASSERT_EQ(fields.size(), 3) << lines[i].toStdString();
+        EXPECT_EQ(fields[0], Address(i));
+        EXPECT_EQ(fields[1], "ok");
+        const QFileInfo file(fields[2]);
+        EXPECT_EQ(file.absolutePath(), QDir(Path("monday")).absolutePath());
+        const QRegularExpressionMatch match = name.match(file.fileName());
+        ASSERT_TRUE(match.hasMatch()) << file.fileName().toStdString();
+        EXPECT_EQ(match.captured(1), Address(i));
+        // The device's own name ("LX4810" devices too), made safe for a file name.
+        EXPECT_EQ(match.captured(2), m_sim.Devices()[i].Name);
+        struct stat info {};
+        ASSERT_EQ(::stat(fields[2].toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // Exactly what the device's pages hold: every page, no difference.
+        TProfileFile backup;
+        backup.Load(fields[2]);
+        EXPECT_EQ(backup.ReadString("Header", "Device", {}),
+                  ProductTypeName(m_sim.Devices()[i].ProductType));
+        EXPECT_TRUE(backup.SectionExists("Filter"));
+        EXPECT_TRUE(backup.SectionExists("SNMP Access Ctrls"));
+        const TRun diff = Run({"config", "diff", fields[2], "host:" + Address(i)});
+        EXPECT_EQ(diff.code, 0) << diff.out.toStdString() << diff.err.toStdString();
+    }
+    EXPECT_EQ(QDir(Path("monday")).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(CliConfigBackup, ADiscoveryGivesTheDevicesAndOneThatStopsAnsweringFails) {
+    const QString trapPort = QString::number(TestSupport::FreeUdpPort());
+    // The fleet's first addresses (127.0.1.1 .. 127.0.1.6).
+    TRun run = Run({"config", "backup", "--target", Address(0).section('.', 0, 2) + ".0/29",
+                    "--trap-port", trapPort, "--wait", "1000", Path("found")});
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    QStringList lines = DeviceLines(run);
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(lines[i].startsWith(Address(i) + (i == 4 ? "\tskipped" : "\tok")))
+            << lines[i].toStdString();
+
+    // An agent that answers its identification and then nothing: the backup fails.
+    TestSupport::FakeAgent agent([](const TSnmpMessage& request) {
+        TestSupport::FakeReply reply;
+        reply.Message = TestSupport::FakeAgent::ResponseTo(request);
+        for (TSnmpVariable& v : reply.Message.Variables) {
+            if (v.Oid == "1.3.6.1.2.1.1.2.0")
+                v = TSnmpVariable::Text(v.Oid, snmpObjectId, "1.3.6.1.4.1.6923.5");
+            else if (v.Oid == "1.3.6.1.2.1.17.1.1.0")
+                v = TSnmpVariable::Bytes(v.Oid, QByteArray::fromHex("02AB00000001"));
+            else if (v.Oid == "1.3.6.1.4.1.6923.5.1.6.0")
+                v = TSnmpVariable::Bytes(v.Oid, "half-way");
+            else if (v.Oid == "1.3.6.1.2.1.1.3.0")
+                v = TSnmpVariable::Text(v.Oid, snmpTimeTicks, "100");
+            else if (v.Oid == "1.3.6.1.4.1.6923.5.1.17.0")
+                v = TSnmpVariable::Text(v.Oid, snmpInteger, "0");
+            else
+                return std::vector<TestSupport::FakeReply>{};
+        }
+        return std::vector<TestSupport::FakeReply>{reply};
+    });
+    const QString hosts = Path("fake.hst");
+    TDeviceInfo host;
+    host.Address = agent.Address();
+    WriteHostFile(hosts, {FormatHostLine(host, u'\t')});
+    run = RunCli({"config", "backup", "--hosts", hosts, Path("fake"), "--port",
+                  QString::number(agent.Port())});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(
+        run.out.startsWith(agent.Address() + "\terror\tTime Out! No Response from Agent..."))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith("0 exported, 0 silent, 0 skipped, 1 failed\n"));
+    EXPECT_TRUE(QDir(Path("fake")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CliConfigBackup, TwoBackupFoldersShowTheDevicesThatChangedAndTheirKeys) {
+    ASSERT_EQ(Run({"config", "backup", "--hosts", HostTable("a.hst", {0, 1, 2}), Path("a")}).code,
+              0);
+    // Device 1 renamed and its filter changed; device 2 only in A, device 3 only in B.
+    ASSERT_EQ(m_sim.Command("set " + Address(1) + " 1.3.6.1.4.1.6923.1.1.6.0 s lobby"), "ok");
+    ASSERT_EQ(m_sim.Command("set " + Address(1) + " 1.3.6.1.4.1.6923.1.3.4.0 i 1"), "ok");
+    ASSERT_EQ(Run({"config", "backup", "--hosts", HostTable("b.hst", {0, 1, 3}), Path("b")}).code,
+              0);
+    // An older backup of device 0 in B that differs is not the one compared.
+    const QStringList inB = QDir(Path("b")).entryList(QDir::Files, QDir::Name);
+    const QString device0 =
+        inB.filter(QRegularExpression("^" + QRegularExpression::escape(Address(0)) + "_")).value(0);
+    ASSERT_FALSE(device0.isEmpty());
+    QString older = device0;
+    older.replace(QRegularExpression("_\\d{8}-\\d{6}\\.cfg$"), "_20000101-000000.cfg");
+    WriteFile(Path("b/" + older), "[Header]\r\nDevice=LX310/320\r\n");
+    WriteFile(Path("b/notes.cfg"), "not a backup\r\n");
+
+    const TRun run = Run({"config", "diff", Path("a"), Path("b")});
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(lines[0], Address(1) + " (lobby): Filter/Apple Talk, Wireless/Name");
+    EXPECT_EQ(lines[1], Address(2) + " (" + m_sim.Devices()[2].Name + "): only in A");
+    EXPECT_EQ(lines[2], Address(3) + " (" + m_sim.Devices()[3].Name + "): only in B");
+    EXPECT_FALSE(run.out.contains("lobby\t")); // keys, never values
+    EXPECT_TRUE(run.err.contains("notes.cfg: not a backup file name")) << run.err.toStdString();
+
+    const TRun same = Run({"config", "diff", Path("a"), Path("a")});
+    EXPECT_EQ(same.code, 0);
+    EXPECT_TRUE(same.out.isEmpty());
+    EXPECT_EQ(Run({"config", "diff", Path("a"), Path("a.hst")}).code, 2);
+}
+
+TEST_F(CliConfigBackup, BadArgumentsAreUsageErrors) {
+    const QString hosts = HostTable("x.hst", {0});
+    EXPECT_EQ(Run({"config", "backup", Path("x")}).code, 2);
+    EXPECT_EQ(Run({"config", "backup", "--hosts", hosts, "--target", Address(0), Path("x")}).code,
+              2);
+    EXPECT_EQ(Run({"config", "backup", "--hosts", hosts, Path("x"), "--jobs", "0"}).code, 2);
+    EXPECT_EQ(Run({"config", "backup", "--hosts", hosts}).code, 2);
+    EXPECT_EQ(Run({"config", "export", Address(0), Path("x.cfg"), "--hosts", hosts}).code, 2);
+    const TRun missing = Run({"config", "backup", "--hosts", Path("none.hst"), Path("x")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_FALSE(missing.err.isEmpty());
 }
 
 // snmpd as a Bridge: identification, the Wireless and Encryption variables. It cannot serve
@@ -178,6 +364,17 @@ protected:
         for (int key = 1; key <= 4; ++key)
             a.AddOverride(b + QStringLiteral("4.1.12.1.2.%1").arg(key), "octet_str", "0x0000000000",
                           true);
+        // Filter, Bridge mode and Advanced.
+        for (const char* filter : {"3.1.0", "3.2.0", "3.3.0", "3.4.0", "3.5.0", "3.12.0"})
+            a.AddOverride(b + filter, "integer", QString(filter) == "3.2.0" ? "1" : "2", true);
+        a.AddOverride(b + "8.1", "integer", "1", true);
+        a.AddOverride(b + "8.2", "octet_str", "0x0A5000000001", true);
+        a.AddOverride(b + "8.3", "integer", "1", true);
+        a.AddOverride(b + "8.4", "integer", "0", true);
+        a.AddOverride(b + "8.5", "octet_str", "0x" + QString("0A5000000001") + QString(60, '0'),
+                      true);
+        a.AddOverride(b + "4.1.5.3.0", "integer", "3000", true);
+        a.AddOverride(b + "4.1.5.12.0", "integer", "1024", true);
         if (!a.Start())
             s_error = a.ErrorText();
     }
@@ -207,7 +404,9 @@ TEST_F(CliConfigSnmpd, ExportsThePagesItServesAndImportsEncryption) {
     EXPECT_TRUE(exported.err.startsWith("IP: left out:")) << exported.err.toStdString();
     TProfileFile file;
     file.Load(path);
-    EXPECT_EQ(file.Sections(), QStringList({"Wireless", "WEP", "Header"}));
+    // No IpAddress values: no IP page, and the access and trap tables have no rows to keep.
+    EXPECT_EQ(file.Sections(),
+              QStringList({"Filter", "Wireless", "Bridge", "WEP", "Advanced", "Header"}));
     EXPECT_EQ(file.ReadString("Header", "Device", {}), "Bridge");
     EXPECT_EQ(file.ReadString("Wireless", "Name", {}), "snmpd-bridge");
     EXPECT_EQ(file.ReadString("Wireless", "SSID", {}), "backbone");
@@ -237,6 +436,119 @@ TEST_F(CliConfigSnmpd, ExportsThePagesItServesAndImportsEncryption) {
     EXPECT_TRUE(lines[1].endsWith("\t2"));
     EXPECT_TRUE(lines[2].endsWith("\tcacbcccdce")) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith("\t0000000000")) << lines[3].toStdString();
+}
+
+TEST_F(CliConfigSnmpd, FilterBridgeModeAndAdvancedGoBothWays) {
+    const QString path = m_dir.filePath("bridge.cfg");
+    ASSERT_EQ(Run({"config", "export", "127.0.0.1", path}).code, 0);
+    TProfileFile file;
+    file.Load(path);
+    EXPECT_EQ(file.ReadString("Filter", "IP", {}), "0");
+    EXPECT_EQ(file.ReadString("Filter", "IPX", {}), "1");
+    EXPECT_EQ(file.ReadString("Bridge", "Bridge Mode", {}), "1");
+    EXPECT_EQ(file.ReadString("Bridge", "Peer Bridge MAC Address", {}), "0a:50:00:00:00:01");
+    EXPECT_EQ(file.ReadString("Bridge", "Address 2", {}), "00:00:00:00:00:00");
+    EXPECT_EQ(file.ReadString("Advanced", "RTS Threshold", {}), "2347"); // 3000 on the device
+    EXPECT_EQ(file.ReadString("Advanced", "Fragment Threshold", {}), "1024");
+
+    file.WriteBool("Filter", "IP", true);
+    file.WriteBool("Filter", "IPX", false);
+    file.WriteString("Bridge", "Peer Bridge MAC Address", "0a:50:00:00:00:99");
+    file.WriteInteger("Advanced", "Fragment Threshold", 100);
+    file.WriteBool("Advanced", "Never Expired", true);
+    file.Save(path);
+    const TRun imported =
+        Run({"config", "import", "127.0.0.1", path, "--pages", "Filter,Bridge Mode,Advanced"});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_EQ(imported.out, "Filter\tstored\nBridge Mode\tstored\nAdvanced\tstored\n");
+
+    const QString b = QStringLiteral("1.3.6.1.4.1.6923.5.");
+    const TRun get = Run({"get", "127.0.0.1", b + "3.1.0", b + "3.2.0", b + "8.1", b + "8.2:160",
+                          b + "8.3", b + "4.1.5.3.0", b + "4.1.5.12.0", b + "8.4"});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    QStringList values;
+    for (const QString& line : get.out.split('\n', Qt::SkipEmptyParts))
+        values << line.section(u'\t', 3);
+    EXPECT_EQ(values, QStringList({"1", "2", "0", "0a:50:00:00:00:99", "1", "2347", "256", "1"}));
+}
+
+// snmpd as an access point with MAC access control: the list, its count and option, the
+// TFTP variables and the filters.
+class CliConfigSnmpdAp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_agent = std::make_unique<TestSupport::SnmpdProcess>();
+        TestSupport::SnmpdProcess& a = *s_agent;
+        a.SetSysObjectId("1.3.6.1.4.1.6923.1");
+        a.AddOverride("1.3.6.1.2.1.17.1.1.0", "octet_str", "0x02AB00000001");
+        a.AddOverride(kAp + "1.6.0", "octet_str", "\"snmpd-ap\"", true);
+        a.AddOverride(kAp + "1.17.0", "integer", QString::number(0x10 << 16)); // MAC access
+        a.AddOverride(kAp + "1.12.0", "integer", "1", true);
+        a.AddOverride(kAp + "1.14.0", "integer", "3", true);
+        for (int row = 1; row <= 3; ++row) {
+            a.AddOverride(kAp + QStringLiteral("1.15.1.2.%1").arg(row), "octet_str",
+                          QStringLiteral("0x0A100000000%1").arg(row), true);
+            a.AddOverride(kAp + QStringLiteral("1.15.1.3.%1").arg(row), "integer",
+                          row == 2 ? "1" : "0", true);
+            a.AddOverride(kAp + QStringLiteral("1.15.1.4.%1").arg(row), "octet_str",
+                          QStringLiteral("\"desk %1\"").arg(row), true);
+        }
+        a.AddOverride(kAp + "1.18.0", "integer", "1", true);
+        a.AddOverride(kAp + "1.19.0", "integer", "10", true);
+        for (const char* filter : {"3.1.0", "3.2.0", "3.3.0", "3.4.0", "3.5.0", "3.12.0"})
+            a.AddOverride(kAp + filter, "integer", "2", true);
+        if (!a.Start())
+            s_error = a.ErrorText();
+    }
+    static void TearDownTestSuite() { s_agent.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    TRun Run(QStringList arguments) {
+        arguments << "--port" << QString::number(s_agent->Port()) << "--write-community"
+                  << QString::fromLatin1(s_agent->WriteCommunity());
+        return RunCli(arguments);
+    }
+
+    static std::unique_ptr<TestSupport::SnmpdProcess> s_agent;
+    static QString s_error;
+    QTemporaryDir m_dir;
+};
+
+std::unique_ptr<TestSupport::SnmpdProcess> CliConfigSnmpdAp::s_agent;
+QString CliConfigSnmpdAp::s_error;
+
+TEST_F(CliConfigSnmpdAp, TheMacListTftpAndFilterGoBothWays) {
+    const QString path = m_dir.filePath("ap.cfg");
+    const TRun exported = Run({"config", "export", "127.0.0.1", path});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    TProfileFile file;
+    file.Load(path);
+    EXPECT_EQ(file.Sections(), QStringList({"Filter", "TFTP", "Mac Access Ctrls", "Header"}));
+    EXPECT_EQ(file.Keys("Mac Access Ctrls"),
+              QStringList({"Access Option", "Count", "Mac 0", "Mac 1", "Mac 2"}));
+    EXPECT_EQ(file.ReadString("Mac Access Ctrls", "Mac 1", {}),
+              "Disable\t0a:10:00:00:00:02\tdesk 2");
+    EXPECT_EQ(file.ReadString("TFTP", "Time Out", {}), "10");
+
+    file.WriteInteger("Mac Access Ctrls", "Access Option", 2);
+    file.WriteString("Mac Access Ctrls", "Mac 0", "Disable\t0A:10:00:00:00:77\tlab");
+    file.WriteString("TFTP", "Time Out", "999");
+    file.WriteBool("Filter", "NetBEUI", true);
+    file.Save(path);
+    const TRun imported =
+        Run({"config", "import", "127.0.0.1", path, "--pages", "Filter,TFTP,Mac Acces Control"});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_EQ(imported.out, "Filter\tstored\nTFTP\tstored\nMac Acces Control\tstored\n");
+    const TRun get =
+        Run({"get", "127.0.0.1", kAp + "1.12.0", kAp + "1.14.0", kAp + "1.15.1.2.1:160",
+             kAp + "1.15.1.3.1", kAp + "1.15.1.4.1", kAp + "1.19.0", kAp + "3.3.0"});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    QStringList values;
+    for (const QString& line : get.out.split('\n', Qt::SkipEmptyParts))
+        values << line.section(u'\t', 3);
+    EXPECT_EQ(values, QStringList({"2", "3", "0a:10:00:00:00:77", "1", "lab", "255", "1"}));
 }
 
 } // namespace

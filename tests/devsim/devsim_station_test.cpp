@@ -111,12 +111,14 @@ TEST_F(DevsimStation, MacAccessListRoundTripInGroupsOfFive) {
         EXPECT_EQ(rows[k][2].Value.toString(), QStringLiteral("desk %1").arg(k + 1));
     }
 
-    // Fewer entries later: the count tells the device how many stay.
+    // Fewer entries later: the count tells the device how many are valid; the rows after it
+    // stay on the device.
     m_manager.SetTable(Address(1), written.mid(0, 3), nullptr);
     options[0].Value = QStringLiteral("3");
     m_manager.SetMibs(Address(1), options);
     m_manager.GetTable(Address(1), rows, nullptr, columns);
-    EXPECT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.size(), 7);
     m_manager.GetMibs(Address(1), options);
+    EXPECT_EQ(options[0].Value.toString(), QStringLiteral("3"));
     EXPECT_EQ(options[1].Value.toString(), QStringLiteral("1"));
 }

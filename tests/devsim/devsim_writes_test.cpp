@@ -107,20 +107,26 @@ TEST(DevsimWrites, RefusedWritesAnswerTheirErrorStatusAndChangeNothing) {
     EXPECT_TRUE(wrong.Err.contains(QLatin1String("Timeout"))) << wrong.Err.toStdString();
 }
 
-TEST(DevsimWrites, MacAccessRowsAreCreatedByWritesAndCountFollowsThem) {
+TEST(DevsimWrites, MacAccessRowsAreCreatedByWritesAndCountSaysHowManyAreValid) {
     DevsimProcess sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1")}))
         << sim.ErrorText().toStdString();
     const QString ap = sim.Devices()[0].Address;
     const QString count = kAp + "1.14.0";
+    const auto rowsOnDevice = [&] {
+        const ToolResult walk =
+            Snmp(QStringLiteral("snmpwalk"), ap, sim.Port(), {kAp + "1.15.1.2"});
+        return walk.Out.count(QLatin1String("Hex-STRING"));
+    };
     ASSERT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     // A refused request creates no row either.
     EXPECT_EQ(
         Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
                     {kAp + "1.15.1.2.3", "x", "0a0b0c0d0e0f", kAp + "4.1.1.20.0", "i", "15"})),
         QStringLiteral("badValue"));
-    EXPECT_EQ(sim.Get(ap, count), QStringLiteral("2"));
-    // The station writes rows in groups of five: rows 1..5 in one request creates 3, 4 and 5.
+    EXPECT_EQ(rowsOnDevice(), 2);
+    // The station writes rows in groups of five: rows 1..5 in one request creates 3, 4 and 5;
+    // the count changes only when it is written.
     QStringList rows;
     for (int k = 1; k <= 5; ++k)
         rows << QStringLiteral("%1.%2").arg(kAp + "1.15.1.2").arg(k) << "x"
@@ -129,20 +135,66 @@ TEST(DevsimWrites, MacAccessRowsAreCreatedByWritesAndCountFollowsThem) {
              << QStringLiteral("entry %1").arg(k);
     const ToolResult r = Snmp(QStringLiteral("snmpset"), ap, sim.Port(), rows);
     ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-    EXPECT_EQ(sim.Get(ap, count), QStringLiteral("5"));
+    EXPECT_EQ(rowsOnDevice(), 5);
+    EXPECT_EQ(sim.Get(ap, count), QStringLiteral("2"));
     EXPECT_EQ(sim.Get(ap, kAp + "1.15.1.4.5"), QStringLiteral("entry 5"));
     EXPECT_EQ(sim.Get(ap, kAp + "1.15.1.3.5"), QStringLiteral("0"));
+    EXPECT_EQ(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {count, "i", "5"}).ExitCode, 0);
+    EXPECT_EQ(sim.Get(ap, count), QStringLiteral("5"));
 
-    // Writing the count drops the rows after it; a count beyond the rows is refused.
+    // A smaller count keeps the rows after it; a count beyond the rows is refused.
     EXPECT_EQ(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {count, "i", "3"}).ExitCode, 0);
-    const ToolResult walk = Snmp(QStringLiteral("snmpwalk"), ap, sim.Port(), {kAp + "1.15.1.2"});
-    EXPECT_EQ(walk.Out.count(QLatin1String("Hex-STRING")), 3) << walk.Out.toStdString();
-    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {count, "i", "4"})),
+    EXPECT_EQ(sim.Get(ap, count), QStringLiteral("3"));
+    EXPECT_EQ(rowsOnDevice(), 5);
+    EXPECT_EQ(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {count, "i", "4"}).ExitCode, 0);
+    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {count, "i", "6"})),
               QStringLiteral("badValue"));
     // A MAC must be six bytes.
     EXPECT_EQ(
         Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {kAp + "1.15.1.2.1", "x", "0a0b"})),
         QStringLiteral("badValue"));
+}
+
+TEST(DevsimWrites, MacsSeedsTheAccessListAndItsCount) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1,5:1")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    EXPECT_EQ(sim.Command("macs " + ap + " 12"), QStringLiteral("ok"));
+    EXPECT_EQ(sim.Get(ap, kAp + "1.14.0"), QStringLiteral("12"));
+    EXPECT_EQ(sim.Get(ap, kAp + "1.15.1.4.12"), QStringLiteral("station 12"));
+    const ToolResult walk = Snmp(QStringLiteral("snmpwalk"), ap, sim.Port(), {kAp + "1.15.1.2"});
+    EXPECT_EQ(walk.Out.count(QLatin1String("Hex-STRING")), 12) << walk.Out.toStdString();
+    // Every entry has its own address.
+    EXPECT_NE(sim.Get(ap, kAp + "1.15.1.2.1"), sim.Get(ap, kAp + "1.15.1.2.12"));
+    EXPECT_EQ(sim.Command("macs " + ap + " 0"), QStringLiteral("ok"));
+    EXPECT_EQ(sim.Get(ap, kAp + "1.14.0"), QStringLiteral("0"));
+    EXPECT_FALSE(sim.Get(ap, kAp + "1.15.1.2.1").has_value());
+    EXPECT_TRUE(sim.Command("macs " + ap + " 1025").startsWith("error"));
+    EXPECT_TRUE(sim.Command("macs " + sim.Devices()[1].Address + " 3").startsWith("error"));
+}
+
+TEST(DevsimWrites, FiltersTakeOneOrTwoAndTheTftpTimeOutThreeTo255) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    EXPECT_EQ(sim.Get(ap, kAp + "3.1.0"), QStringLiteral("1"));
+    EXPECT_EQ(sim.Get(ap, kAp + "3.3.0"), QStringLiteral("2"));
+    struct Case {
+        QStringList Arguments;
+        bool Accepted;
+    };
+    const std::vector<Case> cases = {
+        {{kAp + "3.3.0", "i", "1"}, true},   {{kAp + "3.1.0", "i", "2"}, true},
+        {{kAp + "3.12.0", "i", "0"}, false}, {{kAp + "3.12.0", "i", "3"}, false},
+        {{kAp + "1.19.0", "i", "3"}, true},  {{kAp + "1.19.0", "i", "255"}, true},
+        {{kAp + "1.19.0", "i", "2"}, false}, {{kAp + "1.19.0", "i", "256"}, false},
+    };
+    for (const Case& c : cases) {
+        const ToolResult r = Snmp(QStringLiteral("snmpset"), ap, sim.Port(), c.Arguments);
+        EXPECT_EQ(r.ExitCode == 0, c.Accepted) << c.Arguments.join(u' ').toStdString();
+    }
 }
 
 TEST(DevsimWrites, ResetSilencesTheDeviceAndRestartsItsUpTime) {
@@ -189,12 +241,13 @@ TEST(DevsimWrites, LoadDefaultRestoresFactoryValues) {
                     "x", "0a0b0c0d0e0f"})
                   .ExitCode,
               0);
-    ASSERT_EQ(sim.Get(ap, kAp + "1.14.0"), QStringLiteral("3"));
+    ASSERT_EQ(sim.Get(ap, kAp + "1.15.1.2.3"), QStringLiteral("0x0a0b0c0d0e0f"));
     ASSERT_EQ(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {kAp + "1.7.0", "i", "1"}).ExitCode,
               0);
     EXPECT_EQ(sim.Get(ap, kAp + "1.6.0"), sim.Devices()[0].Name);
     EXPECT_EQ(sim.Get(ap, kAp + "4.1.1.20.0"), QStringLiteral("1"));
     EXPECT_EQ(sim.Get(ap, kAp + "1.14.0"), QStringLiteral("2"));
+    EXPECT_FALSE(sim.Get(ap, kAp + "1.15.1.2.3").has_value());
     EXPECT_EQ(sim.Get(ap, kAp + "1.7.0"), QStringLiteral("0"));
 }
 

@@ -1,7 +1,13 @@
 #include "core/config/cfg_dialogs.h"
 
+#include "core/config/cfg_bridge_page.h"
+#include "core/config/cfg_filter_page.h"
 #include "core/config/cfg_ip_page.h"
-#include "core/config/cfg_placeholder_page.h"
+#include "core/config/cfg_mac_page.h"
+#include "core/config/cfg_snmp_page.h"
+#include "core/config/cfg_tftp_page.h"
+#include "core/config/cfg_trap_page.h"
+#include "core/config/cfg_web_ethernet_page.h"
 #include "core/config/cfg_wep_page.h"
 #include "core/config/cfg_wireless_page.h"
 
@@ -13,13 +19,6 @@ template <typename TPage> TCfgPageFactory Factory() {
     };
 }
 
-// Pages whose models come with the pages of access lists, traps, filters and the rest.
-TCfgPageFactory Placeholder(const QString& section) {
-    return [section](const TDeviceInfo& host) -> std::unique_ptr<TCfgPageModel> {
-        return std::make_unique<TCfgPlaceholderPage>(host, section);
-    };
-}
-
 TCfgPageInfo Page(const char* caption, const char* tab, const char* section, const char* form,
                   TCfgPageFactory create) {
     TCfgPageInfo page;
@@ -27,7 +26,7 @@ TCfgPageInfo Page(const char* caption, const char* tab, const char* section, con
     page.TabName = QString::fromLatin1(tab);
     page.Section = QString::fromLatin1(section);
     page.FormClass = QString::fromLatin1(form);
-    page.Create = create ? std::move(create) : Placeholder(page.Section);
+    page.Create = std::move(create);
     return page;
 }
 
@@ -35,17 +34,17 @@ TCfgPageInfo IpPage() {
     return Page("IP", "tbsIP", "IP", "TFormCfgIP", Factory<TCfgIPPage>());
 }
 TCfgPageInfo FilterPage() {
-    return Page("Filter", "tbsFilter", "Filter", "TFormCfgFilter", {});
+    return Page("Filter", "tbsFilter", "Filter", "TFormCfgFilter", Factory<TCfgFilterPage>());
 }
 TCfgPageInfo SnmpPage() {
     return Page("SNMP Access Control", "tbsSNMPAccessCtrl", "SNMP Access Ctrls", "TFormCfgSNMP",
-                {});
+                Factory<TCfgSNMPPage>());
 }
 TCfgPageInfo WepPage() {
     return Page("Encryption", "tbsEncryption", "WEP", "TFormCfgWep", Factory<TCfgWepPage>());
 }
 TCfgPageInfo TrapPage() {
-    return Page("Trap Server", "tbsTrap", "Trap Server", "TFormCfgTrap", {});
+    return Page("Trap Server", "tbsTrap", "Trap Server", "TFormCfgTrap", Factory<TCfgTrapPage>());
 }
 
 const QString kResetQuestion = QStringLiteral(
@@ -59,10 +58,11 @@ const TCfgDialogInfo& ApCfgDialog() {
         TCfgDialogInfo d;
         d.FormClass = QStringLiteral("TFormAPCfg");
         d.PageControl = QStringLiteral("pgcApCfg");
-        TCfgPageInfo tftp = Page("TFTP", "tbsTFTP", "TFTP", "TFormCfgTftp", {});
+        TCfgPageInfo tftp =
+            Page("TFTP", "tbsTFTP", "TFTP", "TFormCfgTftp", Factory<TCfgTftpPage>());
         tftp.NeverShown = true;
-        TCfgPageInfo mac =
-            Page("Mac Acces Control", "tbsMacAccesCtrl", "Mac Access Ctrls", "TFormCfgMac", {});
+        TCfgPageInfo mac = Page("Mac Acces Control", "tbsMacAccesCtrl", "Mac Access Ctrls",
+                                "TFormCfgMac", Factory<TCfgMacPage>());
         mac.RequiredFeatures = ftMacAccess;
         d.Pages = {IpPage(),
                    FilterPage(),
@@ -86,15 +86,17 @@ const TCfgDialogInfo& BridgeCfgDialog() {
         TCfgDialogInfo d;
         d.FormClass = QStringLiteral("TFormBridgeCfg");
         d.PageControl = QStringLiteral("pgcBridgeCfg");
-        d.Pages = {IpPage(),
-                   FilterPage(),
-                   Page("Wireless", "tbsWireless", "Wireless", "TFormCfgBridgeWireless",
-                        Factory<TCfgBridgeWirelessPage>()),
-                   Page("Bridge Mode", "tbsBridge", "Bridge", "TFormCfgBridge", {}),
-                   WepPage(),
-                   SnmpPage(),
-                   TrapPage(),
-                   Page("Advanced", "tbsAdvanced", "Advanced", "TFormCfgBridgeAdvanced", {})};
+        d.Pages = {
+            IpPage(),
+            FilterPage(),
+            Page("Wireless", "tbsWireless", "Wireless", "TFormCfgBridgeWireless",
+                 Factory<TCfgBridgeWirelessPage>()),
+            Page("Bridge Mode", "tbsBridge", "Bridge", "TFormCfgBridge", Factory<TCfgBridgePage>()),
+            WepPage(),
+            SnmpPage(),
+            TrapPage(),
+            Page("Advanced", "tbsAdvanced", "Advanced", "TFormCfgBridgeAdvanced",
+                 Factory<TCfgBridgeAdvancedPage>())};
         d.ConfirmText = kResetQuestion.arg(QStringLiteral("WEB"));
         d.CancelCaption = QStringLiteral("Cancel");
         d.ChecksSsidOnLeave = true;
@@ -112,7 +114,8 @@ const TCfgDialogInfo& WebCfgDialog() {
                    FilterPage(),
                    Page("Wireless", "tbsWireless", "Wireless", "TFormCfgWebWireless",
                         Factory<TCfgWebWirelessPage>()),
-                   Page("Ethernet", "tbsEthernet", "Ethernet", "TFormCfgWebEthernet", {}),
+                   Page("Ethernet", "tbsEthernet", "Ethernet", "TFormCfgWebEthernet",
+                        Factory<TCfgWebEthernetPage>()),
                    WepPage(),
                    SnmpPage(),
                    TrapPage()};

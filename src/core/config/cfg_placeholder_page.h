@@ -1,6 +1,7 @@
 #pragma once
-// A page of a dialog whose model is not built yet: it has its tab and its section name, and
-// loads, stores, exports and imports nothing (it never becomes modified).
+// A page that has its tab and its section name and loads, stores, exports and imports nothing
+// (it never becomes modified). Every page of the three dialogs has its own model now; this one
+// stays for windows that show a tab without a page.
 
 #include "core/config/cfg_page_model.h"
 

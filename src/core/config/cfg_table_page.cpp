@@ -5,7 +5,31 @@
 #include "core/config/profile_file.h"
 
 #include <algorithm>
-#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Thrown by the walk's progress callback once the last wanted row was read: it ends the walk
+// without a further request (the rows read so far are kept by GetTable).
+struct TWalkDone {};
+
+// Hides the panel when a transfer ends, also by an exception.
+template <typename Hide> class TPanelGuard {
+public:
+    TPanelGuard(bool shown, Hide hide) : m_shown(shown), m_hide(hide) {}
+    ~TPanelGuard() {
+        if (m_shown)
+            m_hide();
+    }
+    TPanelGuard(const TPanelGuard&) = delete;
+    TPanelGuard& operator=(const TPanelGuard&) = delete;
+
+private:
+    bool m_shown;
+    Hide m_hide;
+};
+
+} // namespace
 
 int CompareRowTexts(const QString& a, const QString& b) {
     return CompareListTexts(a, b);
@@ -24,35 +48,58 @@ QStringList TCfgTablePageModel::Normalized(const QStringList& texts) const {
     return row;
 }
 
+void TCfgTablePageModel::SetCountField(int index) {
+    m_countField = index;
+    MutableState(index).Text = QString::number(RowCount());
+}
+
+void TCfgTablePageModel::SetProgressPanel(int rows, const QString& loadText,
+                                          const QString& storeText) {
+    m_panelRows = rows;
+    m_panelLoadText = loadText;
+    m_panelStoreText = storeText;
+}
+
+int TCfgTablePageModel::FileRowCount(const TProfileFile& file, const QString& section,
+                                     const QString& key) {
+    return Clamp(0, file.ReadInteger(section, key, 0), kMaxFileRows);
+}
+
 void TCfgTablePageModel::SetRows(const QList<QStringList>& rows) {
     m_rows.clear();
     for (const QStringList& row : rows)
         m_rows.append(Normalized(row));
+    if (m_countField >= 0)
+        MutableState(m_countField).Text = QString::number(RowCount());
+    emit RowsChanged();
+}
+
+void TCfgTablePageModel::RowsEdited() {
+    if (m_countField >= 0)
+        MutableState(m_countField).Text = QString::number(RowCount());
+    SetModified(true);
     emit RowsChanged();
 }
 
 void TCfgTablePageModel::SetRow(int row, const QStringList& texts) {
-    if (row < 0 || row >= RowCount())
+    if (row < 0 || row >= RowCount() || m_rows[row] == Normalized(texts))
         return;
     m_rows[row] = Normalized(texts);
-    SetModified(true);
-    emit RowsChanged();
+    RowsEdited();
 }
 
 void TCfgTablePageModel::InsertRow(int before, const QStringList& texts) {
     if (!m_canResize)
         return;
     m_rows.insert(Clamp(0, before, RowCount()), Normalized(texts));
-    SetModified(true);
-    emit RowsChanged();
+    RowsEdited();
 }
 
 void TCfgTablePageModel::RemoveRow(int row) {
     if (!m_canResize || row < 0 || row >= RowCount())
         return;
     m_rows.removeAt(row);
-    SetModified(true);
-    emit RowsChanged();
+    RowsEdited();
 }
 
 void TCfgTablePageModel::SortRows(int column) {
@@ -62,27 +109,116 @@ void TCfgTablePageModel::SortRows(int column) {
                      [column](const QStringList& a, const QStringList& b) {
                          return CompareRowTexts(a.value(column), b.value(column)) < 0;
                      });
-    SetModified(true);
-    emit RowsChanged();
+    RowsEdited();
 }
 
-void TCfgTablePageModel::LoadRows() {
+void TCfgTablePageModel::ShowPanel(const QString& text, int maximum) {
+    m_panel = TCfgProgress{true, text, 0, maximum};
+    if (OnProgress)
+        OnProgress(m_panel);
+}
+
+void TCfgTablePageModel::StepPanel(int position) {
+    m_panel.Position = position;
+    if (OnProgress)
+        OnProgress(m_panel);
+}
+
+void TCfgTablePageModel::HidePanel() {
+    m_panel.Position = m_panel.Maximum;
+    m_panel.Visible = false;
+    if (OnProgress)
+        OnProgress(m_panel);
+}
+
+void TCfgTablePageModel::LoadRows(int lastIndex) {
+    if (!Manager())
+        throw std::logic_error("configuration page without a request manager");
     TMibRows rows;
-    Manager()->GetTable(HostInfo().Address, rows, Progress, m_columns);
+    QList<int> indexes; // the device's index of each row read
+    if (lastIndex != 0) {
+        const bool panel = m_panelRows >= 0 && lastIndex > m_panelRows;
+        if (panel)
+            ShowPanel(m_panelLoadText, lastIndex);
+        TPanelGuard guard(panel, [this] { HidePanel(); });
+        bool started = false;
+        const TProgressCallback step = [&](int index) {
+            if (started)
+                indexes.append(index);
+            started = true;
+            if (Progress)
+                Progress(index);
+            if (panel)
+                StepPanel(index);
+            if (lastIndex > 0 && index >= lastIndex)
+                throw TWalkDone{};
+        };
+        try {
+            Manager()->GetTable(HostInfo().Address, rows, step, m_columns);
+        } catch (const TWalkDone&) {
+            // Every wanted row is read.
+        }
+    }
+    TMibRows shown;
+    for (int i = 0; i < rows.size(); ++i)
+        if (lastIndex < 0 || indexes.value(i) <= lastIndex)
+            shown.append(rows[i]);
+    ShowReadRows(shown);
+}
+
+void TCfgTablePageModel::ShowReadRows(const TMibRows& rows) {
     QList<QStringList> texts;
     for (const TMibArray& row : rows)
         texts.append(RowFromMibs(row));
     SetRows(texts);
 }
 
-void TCfgTablePageModel::StoreRows() {
+TMibRows TCfgTablePageModel::BuildWriteRows() const {
     TMibRows rows;
     for (const QStringList& texts : m_rows) {
         TMibArray row = m_columns;
         RowToMibs(texts, row);
         rows.append(row);
     }
-    Manager()->SetTable(HostInfo().Address, rows, Progress);
+    return rows;
+}
+
+void TCfgTablePageModel::StoreRows() {
+    const TMibRows rows = BuildWriteRows();
+    if (rows.isEmpty())
+        return;
+    if (!Manager())
+        throw std::logic_error("configuration page without a request manager");
+    const bool panel = m_panelRows >= 0 && RowCount() > m_panelRows;
+    if (panel)
+        ShowPanel(m_panelStoreText, RowCount() / 5);
+    TPanelGuard guard(panel, [this] { HidePanel(); });
+    Manager()->SetTable(HostInfo().Address, rows, [&](int group) {
+        if (Progress)
+            Progress(group);
+        if (panel)
+            StepPanel(group);
+    });
+}
+
+void TCfgTablePageModel::LoadFromDevice() {
+    // Everything is read before anything is shown: a failed request changes nothing.
+    QList<TMibArray> reads = ReadArrays();
+    for (TMibArray& mibs : reads)
+        if (!mibs.isEmpty())
+            ReadMibs(mibs);
+    LoadRows();
+    ShowReadValues(reads);
+}
+
+void TCfgTablePageModel::StoreToDevice() {
+    if (!Modified())
+        return;
+    const TMibArray write = BuildWriteArray(); // every row is checked first
+    StoreRows();
+    if (!write.isEmpty())
+        WriteMibs(write);
+    AfterStore();
 }
 
 void TCfgTablePageModel::CheckPage() const {
@@ -99,11 +235,12 @@ void TCfgTablePageModel::CheckPage() const {
 void TCfgTablePageModel::ExportToFile(TProfileFile& file) const {
     TCfgPageModel::ExportToFile(file);
     ExportHead(file);
-    for (int i = 0; i < RowCount(); ++i) {
+    const int count = std::min(ExportRowCount(), RowCount());
+    for (int i = 0; i < count; ++i) {
         QStringList parts;
         for (const QString& text : m_rows[i])
             parts.append(FoldFieldText(text));
-        file.WriteString(Section(), RowKey(i), parts.join(u'\t'));
+        file.WriteString(RowSection(), RowKey(i), parts.join(u'\t'));
     }
 }
 
@@ -113,7 +250,7 @@ bool TCfgTablePageModel::ImportFromFile(const TProfileFile& file) {
     QList<QStringList> rows;
     const int count = ImportRowCount(file);
     for (int i = 0; i < count; ++i) {
-        const QString value = file.ReadString(Section(), RowKey(i), QString());
+        const QString value = file.ReadString(RowSection(), RowKey(i), ImportRowDefault());
         if (value.isEmpty() && SkipEmptyRowKeys())
             continue;
         QStringList parts;

@@ -10,13 +10,25 @@
 // per SetRequest (SetTable). Check() runs RowToMibs on every row first, so a row that cannot
 // be converted refuses the store before anything is sent.
 //
-// In the file each row is one key (RowKey(i)) whose value is the row's texts joined by TAB;
-// TAB, CR and LF inside a text become blanks. A widget list binds to Row()/RowCount() and
-// refreshes on RowsChanged(); its edits go through SetRow / InsertRow / RemoveRow / SortRows,
-// which mark the page modified as the field setters do.
+// In the file each row is one key (RowKey(i), in RowSection()) whose value is the row's texts
+// joined by TAB; TAB, CR and LF inside a text become blanks. A page may keep the number of its
+// rows as one of its fields (SetCountField): that field's text always equals RowCount(), it is
+// written where the field stands among the keys and stored where it is bound.
+//
+// A widget list binds to DisplayCell()/RowCount() and refreshes on RowsChanged(); its edits go
+// through SetRow / InsertRow / RemoveRow / SortRows, which mark the page modified as the field
+// setters do. Long transfers report to OnProgress (the page's progress panel).
 
 #include "core/config/cfg_page_model.h"
 #include "core/snmp/oid_manager.h"
+
+// The progress panel over the list during a long load or store.
+struct TCfgProgress {
+    bool Visible = false;
+    QString Text;     // what runs ("Reading the MAC Access List ... ")
+    int Position = 0; // the row index read, or the group of five rows written
+    int Maximum = 100;
+};
 
 class TCfgTablePageModel : public TCfgPageModel {
     Q_OBJECT
@@ -26,26 +38,50 @@ public:
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     const QStringList& Row(int row) const { return m_rows.at(row); }
     QString Cell(int row, int column) const { return m_rows.at(row).value(column); }
+    // What the list shows in a cell: the cell's text, or a mask for a secret (the model keeps
+    // the text itself, which the file, the store and the sort use).
+    virtual QString DisplayCell(int row, int column) const { return Cell(row, column); }
 
     // Pages with a fixed set of rows (SNMP access, trap servers) neither insert nor remove.
     bool CanInsertRows() const { return m_canResize; }
     bool CanRemoveRows() const { return m_canResize; }
 
-    // Operator edits; each marks the page modified and emits RowsChanged().
+    // Operator edits; each marks the page modified and emits RowsChanged(). Setting a row to
+    // the texts it holds changes nothing.
     void SetRow(int row, const QStringList& texts);
     void InsertRow(int before, const QStringList& texts);
     void RemoveRow(int row);
     // Ascending by the column's text, compared byte by byte (the order rows are written in).
     void SortRows(int column);
 
-    // Called after each request of a long transfer: the row index read (load) or the group
-    // of five rows written (store).
+    // Called after each request of a table transfer: 0 first, then the row index read (load)
+    // or the group of five rows written (store).
     TProgressCallback Progress;
+    // The progress panel, for pages that have one: called when it shows, at each step and when
+    // it hides (also after a failure). The window shows the state and repaints.
+    std::function<void(const TCfgProgress&)> OnProgress;
+    const TCfgProgress& ProgressPanel() const { return m_panel; }
 
+    // The halves of LoadRows and StoreRows without the requests, as ShowReadValues and
+    // BuildWriteArray are for the fields: shows device rows read elsewhere (copies of
+    // Columns() with their values), and builds the rows a store would write (throws
+    // EConvertError for a row that cannot be stored).
+    void ShowReadRows(const TMibRows& rows);
+    TMibRows BuildWriteRows() const;
+    const TMibArray& Columns() const { return m_columns; }
+
+    // The generic load and store of a table page: the page's arrays (one GetRequest each) and
+    // the rows; the rows (SetTable), then the write array in one SetRequest. Pages with
+    // another order override them.
+    void LoadFromDevice() override;
+    void StoreToDevice() override;
     void ExportToFile(TProfileFile& file) const override;
     bool ImportFromFile(const TProfileFile& file) override;
     TSnapshot Snapshot() const override;
     void Restore(const TSnapshot& snapshot) override;
+
+    // The most rows a file section may name (its "Count" is kept within 0..this).
+    static constexpr int kMaxFileRows = 1023;
 
 signals:
     void RowsChanged();
@@ -57,31 +93,56 @@ protected:
                        const QStringList& titles, bool canResize, QObject* parent = nullptr);
 
     // The texts of one device row, and back. RowToMibs throws EConvertError for a text that
-    // cannot be stored.
+    // cannot be stored; its message never holds a secret.
     virtual QStringList RowFromMibs(const TMibArray& row) const = 0;
     virtual void RowToMibs(const QStringList& texts, TMibArray& row) const = 0;
-    // The file key of row `index` ("Mac %1", "IP %1", "Server %1").
+    // The file key of row `index` ("Mac %1", "IP %1", "Server %1"), in RowSection().
     virtual QString RowKey(int index) const = 0;
+    virtual QString RowSection() const { return Section(); }
     // How many row keys an import reads (a fixed count, or the section's "Count").
     virtual int ImportRowCount(const TProfileFile& file) const = 0;
-    // Whether an import skips a missing or empty row key (else it gives a row of empty texts).
+    // How many rows an export writes (all by default).
+    virtual int ExportRowCount() const { return RowCount(); }
+    // Whether an import skips a missing or empty row key (else it gives a row from
+    // ImportRowDefault(): empty texts unless the page says otherwise).
     virtual bool SkipEmptyRowKeys() const { return false; }
-    // Plain keys of the section written before the rows ("Access Option", "Count").
+    virtual QString ImportRowDefault() const { return {}; }
+    // Plain keys of the section written after the fields, before the rows.
     virtual void ExportHead(TProfileFile& /*file*/) const {}
 
-    void LoadRows();
+    // The field whose text is the number of rows (a Number field the operator does not edit).
+    void SetCountField(int index);
+    // The panel shows for loads and stores of more than `rows` rows, with these texts.
+    void SetProgressPanel(int rows, const QString& loadText, const QString& storeText);
+
+    // Walks the table and shows its rows. With `lastIndex` >= 0 only the rows whose device
+    // index is at most lastIndex are shown, and the walk stops there (0: no request at all);
+    // a page with a panel shows it when lastIndex is beyond the panel's row count. A failed
+    // walk changes nothing.
+    void LoadRows(int lastIndex = -1);
+    // Writes the rows (nothing for an empty list), with the panel beyond its row count.
     void StoreRows();
     void CheckPage() const override;
-    const TMibArray& Columns() const { return m_columns; }
     void SetRows(const QList<QStringList>& rows);
+    // The section's integer key within 0..kMaxFileRows (a missing key gives 0).
+    static int FileRowCount(const TProfileFile& file, const QString& section, const QString& key);
 
 private:
     QStringList Normalized(const QStringList& texts) const;
+    void RowsEdited();
+    void ShowPanel(const QString& text, int maximum);
+    void StepPanel(int position);
+    void HidePanel();
 
     TMibArray m_columns;
     QStringList m_titles;
     bool m_canResize = false;
     QList<QStringList> m_rows;
+    int m_countField = -1;
+    int m_panelRows = -1; // -1: the page has no panel
+    QString m_panelLoadText;
+    QString m_panelStoreText;
+    TCfgProgress m_panel;
 };
 
 // Byte-wise comparison of two list texts (Latin-1 bytes): negative, zero or positive.

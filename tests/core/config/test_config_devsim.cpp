@@ -5,8 +5,15 @@
 
 #include "config_test_support.h"
 
+#include "core/config/cfg_bridge_page.h"
 #include "core/config/cfg_dialog_model.h"
+#include "core/config/cfg_filter_page.h"
 #include "core/config/cfg_ip_page.h"
+#include "core/config/cfg_mac_page.h"
+#include "core/config/cfg_snmp_page.h"
+#include "core/config/cfg_tftp_page.h"
+#include "core/config/cfg_trap_page.h"
+#include "core/config/cfg_web_ethernet_page.h"
 #include "core/config/cfg_wep_page.h"
 #include "core/config/cfg_wireless_page.h"
 #include "core/config/config_host.h"
@@ -61,17 +68,27 @@ protected:
             return text.toLower();
         return "0x" + QString::fromLatin1(text.toLatin1().toHex());
     }
-    // Every variable the IP, Wireless and Encryption pages write, as the device keeps it.
+    // Every variable the pages read or write and every row of their tables, as the device
+    // keeps it.
     std::map<QString, QString> DeviceValues(int device) {
         std::map<QString, QString> values;
         auto model = Dialog(device);
         for (int i = 0; i < model->PageCount(); ++i) {
             TCfgPageModel* page = model->Page(i);
-            if (!model->PageActive(i) || page->ReadArrays().isEmpty())
+            if (!model->PageActive(i))
                 continue;
             for (const TMibArray& mibs : page->ReadArrays())
                 for (const TMib& mib : mibs)
                     values[mib.Oid] = Stored(device, mib.Oid);
+            if (auto* table = dynamic_cast<TCfgTablePageModel*>(page)) {
+                TMibRows rows;
+                m_manager.GetTable(Address(device), rows, nullptr, table->Columns());
+                for (int row = 0; row < rows.size(); ++row)
+                    for (const TMib& column : table->Columns()) {
+                        const QString cell = QStringLiteral("%1.%2").arg(column.Oid).arg(row + 1);
+                        values[cell] = Stored(device, cell);
+                    }
+            }
         }
         for (int key = 1; key <= 4; ++key) {
             const QString oid = QStringLiteral("1.3.6.1.4.1.6923.%1.4.1.12.1.2.%2")
@@ -86,6 +103,10 @@ protected:
             values[oid] = Stored(device, oid);
         }
         return values;
+    }
+    // The page of the dialog whose section is `section`.
+    static int PageOf(const TCfgDialogModel& model, const char* section) {
+        return model.FindPage(QString::fromLatin1(section));
     }
 
     DevsimProcess m_sim;
@@ -106,13 +127,16 @@ TEST_F(ConfigDevsim, EveryKindLoadsAndStoresItsPagesUnchanged) {
     for (int device : {0, 2, 3, 4, 5}) {
         const std::map<QString, QString> before = DeviceValues(device);
         auto model = Dialog(device);
+        QList<int> active;
         for (int i = 0; i < model->PageCount(); ++i) {
+            if (!model->PageActive(i))
+                continue;
             ASSERT_NO_THROW(model->LoadPage(i)) << device << "/" << i;
             // Every variable a page writes exists and takes the value it was read with.
-            model->Page(i)->SetModified(model->Page(i)->FieldCount() > 0);
+            model->Page(i)->SetModified(true);
+            active.append(i);
         }
-        const QList<int> stored = model->StoreAllPages();
-        EXPECT_EQ(stored.size(), 3) << device;
+        EXPECT_EQ(model->StoreAllPages(), active) << device;
         EXPECT_EQ(DeviceValues(device), before) << device;
     }
 }
@@ -250,7 +274,151 @@ INSTANTIATE_TEST_SUITE_P(
                   6,
                   [](TCfgPageModel& p) { p.SetPosition(TCfgWepPage::fMethod, 2); },
                   {{kAp + "4.1.2.2.0", "129"}},
-                  [](TCfgPageModel& p) { EXPECT_EQ(p.Position(TCfgWepPage::fMethod), 2); }}),
+                  [](TCfgPageModel& p) { EXPECT_EQ(p.Position(TCfgWepPage::fMethod), 2); }},
+        TEditCase{"ap_filter",
+                  0,
+                  1,
+                  [](TCfgPageModel& p) {
+                      p.SetChecked(TCfgFilterPage::fIP, false);
+                      p.SetChecked(TCfgFilterPage::fNetBEUI, true);
+                  },
+                  {{kAp + "3.1.0", "2"}, {kAp + "3.2.0", "1"}, {kAp + "3.3.0", "1"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_FALSE(p.Checked(TCfgFilterPage::fIP));
+                      EXPECT_TRUE(p.Checked(TCfgFilterPage::fNetBEUI));
+                      EXPECT_FALSE(p.Checked(TCfgFilterPage::fMulticast));
+                  }},
+        TEditCase{"ap_tftp",
+                  0,
+                  2,
+                  [](TCfgPageModel& p) {
+                      p.SetChecked(TCfgTftpPage::fPrivate, true);
+                      p.SetText(TCfgTftpPage::fTimeOut, "999");
+                  },
+                  {{kAp + "1.18.0", "1"}, {kAp + "1.19.0", "255"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_TRUE(p.Checked(TCfgTftpPage::fPrivate));
+                      EXPECT_EQ(p.Text(TCfgTftpPage::fTimeOut), "255");
+                  }},
+        TEditCase{"ap_snmp_access",
+                  0,
+                  3,
+                  [](TCfgPageModel& p) {
+                      auto& page = static_cast<TCfgSNMPPage&>(p);
+                      page.EditRow(1, {"127.0.0.9", "guests", 1});
+                      page.ClearRow(0);
+                  },
+                  {{kAp + "1.10.1.2.1", "0.0.0.0"},
+                   {kAp + "1.10.1.4.1", "3"},
+                   {kAp + "1.10.1.2.2", "127.0.0.9"},
+                   {kAp + "1.10.1.3.2", "guests"},
+                   {kAp + "1.10.1.4.2", "1"}},
+                  [](TCfgPageModel& p) {
+                      auto& page = static_cast<TCfgSNMPPage&>(p);
+                      ASSERT_EQ(page.RowCount(), 4);
+                      EXPECT_EQ(page.Row(1), QStringList({"127.0.0.9", "guests", "Read"}));
+                      EXPECT_EQ(page.DisplayCell(1, TCfgSNMPPage::colPassword), "******");
+                      EXPECT_EQ(page.Row(0), QStringList({"0.0.0.0", "", "Disabled"}));
+                  }},
+        TEditCase{"ap_mac_access",
+                  0,
+                  4,
+                  [](TCfgPageModel& p) {
+                      auto& page = static_cast<TCfgMacPage&>(p);
+                      page.AddEntry({true, "0A:BC:00:00:00:03", "lab"});
+                      page.SetPosition(TCfgMacPage::fAccessOption, 1);
+                  },
+                  {{kAp + "1.14.0", "3"},
+                   {kAp + "1.12.0", "1"},
+                   {kAp + "1.15.1.2.3", "0x0abc00000003"},
+                   {kAp + "1.15.1.3.3", "1"},
+                   {kAp + "1.15.1.4.3", "lab"}},
+                  [](TCfgPageModel& p) {
+                      auto& page = static_cast<TCfgMacPage&>(p);
+                      ASSERT_EQ(page.RowCount(), 3);
+                      EXPECT_EQ(page.Row(2), QStringList({"Disable", "0a:bc:00:00:00:03", "lab"}));
+                      EXPECT_EQ(page.Position(TCfgMacPage::fAccessOption), 1);
+                  }},
+        TEditCase{"ap_trap_servers",
+                  0,
+                  7,
+                  [](TCfgPageModel& p) {
+                      static_cast<TCfgTrapPage&>(p).EditRow(2, {"127.0.0.10", 1});
+                  },
+                  {{kAp + "1.9.1.2.3", "127.0.0.10"}, {kAp + "1.9.1.3.3", "1"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(static_cast<TCfgTrapPage&>(p).Row(2),
+                                QStringList({"127.0.0.10", "Wireless"}));
+                  }},
+        TEditCase{"bridge_filter",
+                  2,
+                  1,
+                  [](TCfgPageModel& p) { p.SetChecked(TCfgFilterPage::fMulticast, true); },
+                  {{kBridge + "3.12.0", "1"}, {kBridge + "3.5.0", "2"}},
+                  [](TCfgPageModel& p) { EXPECT_TRUE(p.Checked(TCfgFilterPage::fMulticast)); }},
+        TEditCase{
+            "bridge_mode",
+            2,
+            3,
+            [](TCfgPageModel& p) { p.SetText(TCfgBridgePage::fPeer, "0A:00:00:00:00:77"); },
+            {{kBridge + "8.1", "0"}, {kBridge + "8.2", "0x0a0000000077"}, {kBridge + "8.3", "1"}},
+            [](TCfgPageModel& p) {
+                EXPECT_EQ(p.Text(TCfgBridgePage::fPeer), "0a:00:00:00:00:77");
+                EXPECT_TRUE(p.Checked(TCfgBridgePage::fPointToPoint));
+            }},
+        TEditCase{"bridge_advanced",
+                  2,
+                  7,
+                  [](TCfgPageModel& p) {
+                      p.SetText(TCfgBridgeAdvancedPage::fRtsThreshold, "1000");
+                      p.SetText(TCfgBridgeAdvancedPage::fFragmentThreshold, "100");
+                      p.SetChecked(TCfgBridgeAdvancedPage::fNeverExpired, true);
+                  },
+                  {{kBridge + "4.1.5.3.0", "1000"},
+                   {kBridge + "4.1.5.12.0", "256"},
+                   {kBridge + "8.4", "1"}},
+                  [](TCfgPageModel& p) {
+                      EXPECT_EQ(p.Text(TCfgBridgeAdvancedPage::fRtsThreshold), "1000");
+                      EXPECT_EQ(p.Text(TCfgBridgeAdvancedPage::fFragmentThreshold), "256");
+                      EXPECT_TRUE(p.Checked(TCfgBridgeAdvancedPage::fNeverExpired));
+                  }},
+        TEditCase{"bridge_snmp_access",
+                  2,
+                  5,
+                  [](TCfgPageModel&
+                         p) { static_cast<TCfgSNMPPage&>(p).EditRow(3, {"127.0.0.11", "ops", 2}); },
+                  {{kBridge + "1.10.1.2.4", "127.0.0.11"}, {kBridge + "1.10.1.4.4", "2"}},
+                  {}},
+        TEditCase{"web_ethernet_fixed_addresses",
+                  3,
+                  3,
+                  [](TCfgPageModel& p) {
+                      auto& page = static_cast<TCfgWebEthernetPage&>(p);
+                      page.SetChecked(TCfgWebEthernetPage::fAutoDetect, false);
+                      page.EditRow(0, "0C:00:00:00:00:05");
+                      page.SetChecked(TCfgWebEthernetPage::fIdleTimeSelect, true);
+                      page.SetText(TCfgWebEthernetPage::fIdleTime, "30");
+                      page.LeaveIdleTime();
+                  },
+                  {{kWeb + "5.1.0", "0"},
+                   {kWeb + "5.2.0", "60"},
+                   {kWeb + "5.5.0", "1"},
+                   {kWeb + "5.4.1.2.1", "0x0c0000000005"}},
+                  [](TCfgPageModel& p) {
+                      auto& page = static_cast<TCfgWebEthernetPage&>(p);
+                      EXPECT_TRUE(page.FixedAddressesShown());
+                      EXPECT_EQ(page.Row(0), QStringList({"0c:00:00:00:00:05"}));
+                      EXPECT_TRUE(page.Checked(TCfgWebEthernetPage::fIdleTimeSelect));
+                      EXPECT_TRUE(page.State(TCfgWebEthernetPage::fIdleTime).Enabled);
+                      EXPECT_EQ(page.Text(TCfgWebEthernetPage::fIdleTime), "60");
+                  }},
+        TEditCase{
+            "web_trap_servers",
+            3,
+            6,
+            [](TCfgPageModel& p) { static_cast<TCfgTrapPage&>(p).EditRow(0, {"127.0.0.12", 0}); },
+            {{kWeb + "1.9.1.2.1", "127.0.0.12"}, {kWeb + "1.9.1.3.1", "0"}},
+            {}}),
     [](const ::testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ConfigDevsim, AKeyNobodyTypedStaysOnTheDevice) {
@@ -282,10 +450,11 @@ TEST_F(ConfigDevsim, APageWhoseVariablesAreMissingIsDroppedAndTheRestGoesOn) {
     model->WriteConfigFile(path, model->PlainLoader());
     TProfileFile file;
     file.Load(path);
-    EXPECT_EQ(file.Sections(), QStringList({"IP", "WEP", "Header"}));
-    EXPECT_EQ(model->ReadConfigFile(QList<bool>(8, true), path, model->PlainLoader()),
-              QList<int>({0, 6}));
-    EXPECT_EQ(model->StoreAllPages(), QList<int>({0, 6}));
+    EXPECT_EQ(file.Sections(), QStringList({"IP", "Filter", "TFTP", "SNMP Access Ctrls",
+                                            "Mac Access Ctrls", "WEP", "Trap Server", "Header"}));
+    const QList<int> rest = {0, 1, 2, 3, 4, 6, 7};
+    EXPECT_EQ(model->ReadConfigFile(QList<bool>(8, true), path, model->PlainLoader()), rest);
+    EXPECT_EQ(model->StoreAllPages(), rest);
 }
 
 TEST_F(ConfigDevsim, AStoreThatMeetsAMissingVariableNamesItsPage) {
@@ -362,6 +531,61 @@ TEST_F(ConfigDevsim, ATablePageWalksItsRowsAndWritesThemInGroupsOfFive) {
     EXPECT_EQ(again.Row(1), QStringList({"127.0.0.9", "Wireless"}));
 }
 
+TEST_F(ConfigDevsim, AMacListLoadShowsThePanelFromSixEntries) {
+    for (int entries : {5, 6}) {
+        ASSERT_EQ(m_sim.Command(QStringLiteral("macs %1 %2").arg(Address(0)).arg(entries)), "ok");
+        TCfgMacPage page(Device(0));
+        page.SetManager(&m_manager);
+        QList<TCfgProgress> panel;
+        page.OnProgress = [&panel](const TCfgProgress& p) { panel.append(p); };
+        page.LoadFromDevice();
+        ASSERT_EQ(page.RowCount(), entries);
+        EXPECT_EQ(page.Cell(entries - 1, TCfgMacPage::colIdentification),
+                  QStringLiteral("station %1").arg(entries));
+        if (entries == 5) {
+            EXPECT_TRUE(panel.isEmpty());
+            continue;
+        }
+        QList<int> positions;
+        for (const TCfgProgress& p : panel) {
+            EXPECT_EQ(p.Text, "Reading the MAC Access List ... ");
+            EXPECT_EQ(p.Maximum, 6);
+            positions.append(p.Visible ? p.Position : -p.Position);
+        }
+        // Shown at 0, the walk's start and each row index read, then hidden at the maximum.
+        EXPECT_EQ(positions, QList<int>({0, 0, 1, 2, 3, 4, 5, 6, -6}));
+        EXPECT_FALSE(page.ProgressPanel().Visible);
+    }
+}
+
+TEST_F(ConfigDevsim, AfterAShrinkTheEntriesBeyondTheCountStayOnTheDeviceButAreNotShown) {
+    ASSERT_EQ(m_sim.Command("macs " + Address(0) + " 12"), "ok");
+    TCfgMacPage page(Device(0));
+    page.SetManager(&m_manager);
+    page.LoadFromDevice();
+    ASSERT_EQ(page.RowCount(), 12);
+    while (page.RowCount() > 2)
+        page.DeleteEntry(page.RowCount() - 1);
+    page.StoreToDevice();
+    EXPECT_EQ(Stored(0, kAp + "1.14.0"), "2");
+    EXPECT_EQ(Stored(0, kAp + "1.15.1.4.12"), "station 12"); // still on the device
+
+    TCfgMacPage again(Device(0));
+    again.SetManager(&m_manager);
+    QList<int> walk;
+    again.Progress = [&walk](int index) { walk.append(index); };
+    again.LoadFromDevice();
+    EXPECT_EQ(again.RowCount(), 2);
+    EXPECT_EQ(again.Cell(1, TCfgMacPage::colIdentification), "station 2");
+    EXPECT_EQ(walk, QList<int>({0, 1, 2})); // the walk stops at the count
+    // A count of 0 reads no row at all.
+    ASSERT_EQ(m_sim.Command("set " + Address(0) + " " + kAp + "1.14.0 i 0"), "ok");
+    walk.clear();
+    again.LoadFromDevice();
+    EXPECT_EQ(again.RowCount(), 0);
+    EXPECT_TRUE(walk.isEmpty());
+}
+
 class ConfigRoundTrip : public ConfigDevsim, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {
@@ -374,23 +598,53 @@ TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {
         model->WriteConfigFile(path, model->PlainLoader());
     }
     {
-        // Change what the file holds.
+        // Change what the file holds, on every page the device has.
         auto model = Dialog(device);
-        const int wireless = model->FindPage("Wireless");
-        for (int page : {0, wireless, model->FindPage("Encryption")})
-            model->LoadPage(page);
+        for (int page = 0; page < model->PageCount(); ++page)
+            if (model->PageActive(page))
+                model->LoadPage(page);
+        const int wireless = PageOf(*model, "Wireless");
         model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.200");
         model->Page(wireless)->SetText(TCfgWirelessPage::fName, "changed");
         model->Page(wireless)->SetText(TCfgWirelessPage::fSsid, "changed");
         model->Page(wireless)->SetPosition(TCfgWirelessPage::fTxRate, 1);
-        model->Page(model->FindPage("Encryption"))->SetPosition(TCfgWepPage::fMethod, 0);
+        model->Page(PageOf(*model, "WEP"))->SetPosition(TCfgWepPage::fMethod, 0);
+        model->Page(PageOf(*model, "Filter"))->SetChecked(TCfgFilterPage::fNetBEUI, true);
+        auto* snmp = static_cast<TCfgSNMPPage*>(model->Page(PageOf(*model, "SNMP Access Ctrls")));
+        snmp->EditRow(2, {"127.0.0.77", "changed", 1});
+        snmp->ClearRow(0);
+        static_cast<TCfgTrapPage*>(model->Page(PageOf(*model, "Trap Server")))
+            ->EditRow(1, {"127.0.0.78", 1});
+        if (const int tftp = PageOf(*model, "TFTP"); tftp >= 0)
+            model->Page(tftp)->SetText(TCfgTftpPage::fTimeOut, "60");
+        if (const int mac = PageOf(*model, "Mac Access Ctrls"); model->PageActive(mac)) {
+            auto* macs = static_cast<TCfgMacPage*>(model->Page(mac));
+            macs->DeleteEntry(0);
+            macs->AddEntry({true, "0C:00:00:00:00:01", "new"});
+            macs->SetPosition(TCfgMacPage::fAccessOption, 2);
+        }
+        if (const int bridge = PageOf(*model, "Bridge"); bridge >= 0) {
+            model->Page(bridge)->SetText(TCfgBridgePage::fPeer, "0c:00:00:00:00:02");
+            model->Page(PageOf(*model, "Advanced"))
+                ->SetText(TCfgBridgeAdvancedPage::fRtsThreshold, "500");
+        }
+        if (const int ethernet = PageOf(*model, "Ethernet"); ethernet >= 0) {
+            auto* page = static_cast<TCfgWebEthernetPage*>(model->Page(ethernet));
+            // (With auto detect on, as exported, a store leaves the fixed list alone.)
+            page->SetChecked(TCfgWebEthernetPage::fAutoDetect, false);
+            page->SetChecked(TCfgWebEthernetPage::fIdleTimeSelect, true);
+        }
         model->StoreAllPages();
         ASSERT_NE(DeviceValues(device), before);
     }
     auto model = Dialog(device);
+    QList<int> active;
+    for (int page = 0; page < model->PageCount(); ++page)
+        if (model->PageActive(page))
+            active.append(page);
     const QList<int> imported =
         model->ReadConfigFile(QList<bool>(model->PageCount(), true), path, model->PlainLoader());
-    EXPECT_EQ(imported.size(), 3);
+    EXPECT_EQ(imported, active);
     EXPECT_EQ(model->StoreAllPages(), imported);
     EXPECT_EQ(DeviceValues(device), before);
 }
@@ -433,6 +687,74 @@ TestSupport::FakeAgent::Handler RecordingDevice(const TCfgDialogModel& model) {
         return std::vector<TestSupport::FakeReply>{reply};
     };
 }
+
+struct TMacStoreCase {
+    int Entries;
+    std::vector<size_t> TableRequests; // variables per SetRequest of the rows
+    int PanelMaximum;                  // -1: no panel
+};
+
+class ConfigWireMacStore : public ::testing::TestWithParam<TMacStoreCase> {};
+
+TEST_P(ConfigWireMacStore, RowsGoFivePerRequestThenCountThenOption) {
+    const TMacStoreCase& c = GetParam();
+    TOidManager::InitPseudoTypes();
+    TestSupport::FakeAgent agent(TestSupport::FakeAgent::Echo());
+    TOidManager manager;
+    manager.AgentPort = agent.Port();
+    manager.Open();
+    TCfgMacPage page(Host(ptLX310, kAllFeatures, "ap", "127.0.0.1"));
+    page.SetManager(&manager);
+    Load(page, {{"Count", "0"}, {"Option", "0"}});
+    for (int k = 1; k <= c.Entries; ++k)
+        page.AddEntry({k % 2 == 0,
+                       QStringLiteral("00:00:00:00:00:%1").arg(k, 2, 16, QLatin1Char('0')),
+                       QStringLiteral("e%1").arg(k)});
+    page.SetPosition(TCfgMacPage::fAccessOption, 2);
+    QList<TCfgProgress> panel;
+    page.OnProgress = [&panel](const TCfgProgress& p) { panel.append(p); };
+    page.StoreToDevice();
+    EXPECT_FALSE(page.Modified());
+
+    const std::vector<TSnmpMessage> sent = agent.Received();
+    ASSERT_EQ(sent.size(), c.TableRequests.size() + 2);
+    for (size_t i = 0; i < c.TableRequests.size(); ++i) {
+        EXPECT_EQ(sent[i].PduType, pduSetRequest);
+        EXPECT_EQ(sent[i].Variables.size(), c.TableRequests[i]) << i;
+    }
+    if (!c.TableRequests.empty()) {
+        // Row k goes to the column OIDs with index k.
+        EXPECT_EQ(sent[0].Variables[0].Oid, kAp + "1.15.1.2.1");
+        EXPECT_EQ(sent[c.TableRequests.size() - 1].Variables.back().Oid,
+                  kAp + QStringLiteral("1.15.1.4.%1").arg(c.Entries));
+    }
+    const TSnmpMessage& count = sent[sent.size() - 2];
+    ASSERT_EQ(count.Variables.size(), 1u);
+    EXPECT_EQ(count.Variables[0].Oid, kAp + "1.14.0");
+    EXPECT_EQ(count.Variables[0].ValueText, QString::number(c.Entries));
+    const TSnmpMessage& option = sent.back();
+    ASSERT_EQ(option.Variables.size(), 1u);
+    EXPECT_EQ(option.Variables[0].Oid, kAp + "1.12.0");
+    EXPECT_EQ(option.Variables[0].ValueText, "2");
+
+    if (c.PanelMaximum < 0) {
+        EXPECT_TRUE(panel.isEmpty());
+        return;
+    }
+    ASSERT_FALSE(panel.isEmpty());
+    EXPECT_EQ(panel.first().Text, "Updating the MAC Access List ... ");
+    EXPECT_EQ(panel.first().Maximum, c.PanelMaximum);
+    EXPECT_FALSE(panel.last().Visible);
+    EXPECT_EQ(panel.last().Position, c.PanelMaximum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ConfigWireMacStore,
+                         ::testing::Values(TMacStoreCase{0, {}, -1}, TMacStoreCase{5, {15}, -1},
+                                           TMacStoreCase{6, {15, 3}, 1},
+                                           TMacStoreCase{12, {15, 15, 6}, 2}),
+                         [](const ::testing::TestParamInfo<TMacStoreCase>& info) {
+                             return "entries_" + std::to_string(info.param.Entries);
+                         });
 
 TEST(ConfigWire, OnlyModifiedPagesAreWrittenAndASecondVisitSendsNothing) {
     TOidManager::InitPseudoTypes();

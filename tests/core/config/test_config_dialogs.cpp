@@ -122,7 +122,9 @@ TEST(CfgDialogModel, ExportWritesLoadedPagesThenTheHeader) {
     TCannedLoader loader{model, {}};
     TProfileFile file;
     model.ExportPages(file, Canned(loader));
-    EXPECT_EQ(file.Sections(), QStringList({"IP", "Wireless", "WEP", "Header"}));
+    // Table pages without rows (SNMP access, trap servers) have no keys to write.
+    EXPECT_EQ(file.Sections(), QStringList({"IP", "Filter", "TFTP", "Mac Access Ctrls", "Wireless",
+                                            "WEP", "Header"}));
     EXPECT_EQ(file.ReadString("Header", "Device", {}), "LX310/320");
     // Every present page was loaded, the never-shown TFTP page too.
     EXPECT_EQ(loader.Loaded, QList<int>({0, 1, 2, 3, 4, 5, 6, 7}));
@@ -250,7 +252,8 @@ TEST_F(ConfigFiles, ExportKeepsOtherSectionsAndAFailedOneLeavesTheFileWhole) {
     model.WriteConfigFile(path, Canned(loader));
     TProfileFile written;
     written.Load(path);
-    EXPECT_EQ(written.Sections(), QStringList({"Bridge", "Header", "IP", "Wireless", "WEP"}));
+    EXPECT_EQ(written.Sections(),
+              QStringList({"Bridge", "Header", "IP", "Filter", "Wireless", "Ethernet", "WEP"}));
     EXPECT_EQ(written.ReadString("Header", "Device", {}), "WEB");
     EXPECT_EQ(written.ReadString("Bridge", "Bridge Mode", {}), "1");
 
@@ -275,7 +278,8 @@ TEST_F(ConfigFiles, TheDialogsExportAndImportTakeRelativeNamesFromTheFolder) {
     TCannedLoader loader{model, {}};
     model.ExportConfig("typed.cfg", Canned(loader));
     EXPECT_TRUE(QFile::exists(ConfigFolder() + "/typed.cfg"));
-    EXPECT_EQ(model.ImportConfig(All(model), "typed.cfg", Canned(loader)), QList<int>({0, 2, 4}));
+    EXPECT_EQ(model.ImportConfig(All(model), "typed.cfg", Canned(loader)),
+              QList<int>({0, 1, 2, 3, 4}));
 }
 
 TEST_F(ConfigFiles, ReadConfigFileRefusesAFileThatDoesNotExist) {

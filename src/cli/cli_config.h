@@ -1,0 +1,28 @@
+#pragma once
+// What the config subcommands share (cmd_config.cpp, config_backup.cpp): the page loader that
+// leaves out pages a device lacks, the fleet backup and the diff of two backup folders.
+
+#include "cli/cli_commands.h"
+
+#include "core/config/cfg_dialog_model.h"
+
+#include <QDateTime>
+#include <functional>
+
+// Loads pages as the dialog does: a page whose variables the device lacks is dropped and
+// `leftOut` is told (its index and the device's message); any other failure passes on.
+TCfgPageLoader
+LeaveOutLoader(TCfgDialogModel& pages,
+               const std::function<void(int index, const QString& message)>& leftOut);
+
+// config backup (--hosts FILE | --target ADDR) DIR [--jobs N]: every answering device into
+// DIR, one file each, N devices at a time; one summary line per device. Exit 1 when the export
+// of an answering device failed.
+int ConfigBackup(TCliContext& context);
+// config diff DIR_A DIR_B: the devices whose newest backups in the two folders differ, with
+// the keys that differ (never their values: they can be secrets). Exit 1 when any differ.
+int ConfigFolderDiff(TCliContext& context, const QString& folderA, const QString& folderB);
+
+// "ADDRESS_NAME_YYYYMMDD-HHMMSS.cfg": the device name (its product type name when it has none)
+// with the characters a file name cannot hold made "_".
+QString BackupFileName(const TDeviceInfo& host, const QDateTime& when);
