@@ -34,6 +34,7 @@ TFormCfgDialog::TFormCfgDialog(const TCfgDialogInfo& dialog, const TDeviceInfo& 
         SetPage(i, page);
         page->SetManager(Manager.get());
         page->OwnerDialog = this;
+        page->show();
     }
     for (int i = 0; i < PageCount(); ++i)
         m_pageControl->setTabVisible(i, Model().TabVisible(i));
