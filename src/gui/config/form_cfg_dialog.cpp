@@ -199,8 +199,8 @@ void TFormCfgDialog::btnImportClick() {
 
 void TFormCfgDialog::RequestStart() {
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    SetHint(CfgRequestHint(HostInfo));
     pnlTool->setEnabled(false);
+    SetHint(CfgRequestHint(HostInfo));
 }
 
 void TFormCfgDialog::RequestEnd() {
