@@ -381,11 +381,19 @@ TEST(WepKeyByteValidator, TwoHexDigitsOrTwoStars) {
 
 class ConfigFileDialogs : public ::testing::Test {
 protected:
+    // A folder of this process's own: ctest runs the tests of this program side by side.
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
+        m_name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(
+            QStringLiteral("vantorel-cfg-dialogs-%1").arg(QCoreApplication::applicationPid()));
         QDir(ConfigFolder(false)).removeRecursively();
     }
-    void TearDown() override { QDir(ConfigFolder(false)).removeRecursively(); }
+    void TearDown() override {
+        QDir(ConfigFolder(false)).removeRecursively();
+        QCoreApplication::setApplicationName(m_name);
+    }
+    QString m_name;
     TScriptedDialogServices m_services;
 };
 

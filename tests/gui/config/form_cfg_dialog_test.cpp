@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,7 +66,11 @@ template <typename TForm> TForm* Form(TFormCfgDialog& dialog, int index) {
 
 class CfgDialogs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TOidManager::InitPseudoTypes(); }
+    static void SetUpTestSuite() {
+        TOidManager::InitPseudoTypes();
+        // The import dialog looks for its default file in the per-user folder.
+        QStandardPaths::setTestModeEnabled(true);
+    }
 
     void SetUp() override {
         m_saved = SnmpOptions();
