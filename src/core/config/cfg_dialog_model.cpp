@@ -1,6 +1,7 @@
 #include "core/config/cfg_dialog_model.h"
 
 #include "core/config/cfg_page_model.h"
+#include "core/config/cfg_wireless_page.h"
 #include "core/config/config_file.h"
 #include "core/config/profile_file.h"
 #include "core/snmp/oid_manager.h"
@@ -77,6 +78,30 @@ void TCfgDialogModel::CheckPages() const {
             continue;
         try {
             Page(i)->Check();
+        } catch (EInvalidParameter& error) {
+            error.Page = i;
+            throw;
+        }
+    }
+}
+
+bool TCfgDialogModel::SsidAccepted(int index) const {
+    if (!PageActive(index) || !PageLoaded(index))
+        return true;
+    const auto* wireless = dynamic_cast<const TCfgWirelessPage*>(Page(index));
+    return !wireless || wireless->CheckSsid();
+}
+
+void TCfgDialogModel::CheckForStore() const {
+    for (int i = 0; i < PageCount(); ++i) {
+        if (!PageActive(i))
+            continue;
+        try {
+            if (Page(i)->Modified())
+                Page(i)->Check();
+            else if (!SsidAccepted(i))
+                throw EInvalidParameter(TCfgWirelessPage::SsidRefusedText(),
+                                        Page(i)->Field(TCfgWirelessPage::fSsid).Key);
         } catch (EInvalidParameter& error) {
             error.Page = i;
             throw;

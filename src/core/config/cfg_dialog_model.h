@@ -72,6 +72,13 @@ public:
 
     // Check() of every modified active page; throws EInvalidParameter with Page set.
     void CheckPages() const;
+    // Whether page `index` may be left or stored as it shows: false only for a loaded, active
+    // Wireless page whose CheckSsid() fails (an ad-hoc network without an SSID).
+    bool SsidAccepted(int index) const;
+    // What the dialog's OK checks before it asks anything: in page order, Check() of every
+    // modified active page and the SSID of a loaded Wireless page even when it is unmodified.
+    // Throws EInvalidParameter with Page set.
+    void CheckForStore() const;
     // CheckPages(), then StoreToDevice of every active page in index order (pages that are
     // not modified send nothing). Throws EInvalidParameter (nothing was sent) or
     // ECfgPageError (pages before it stay written, it and later ones stay modified). Returns

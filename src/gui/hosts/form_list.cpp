@@ -7,6 +7,7 @@
 #include "core/hosts/row_poll.h"
 #include "core/snmp/orv_manager.h"
 #include "gui/app/dialog_services.h"
+#include "gui/config/form_cfg_dialog.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
 #include "gui/hosts/host_view_model.h"
@@ -468,7 +469,27 @@ void TFormList::acHostMointorExecute() {
 }
 
 void TFormList::acHostConfigExecute() {
-    // The configuration dialogs open here for the first answering row once they exist.
+    const QList<THostRow*> rows = SelectedRows();
+    if (rows.isEmpty() || rows.front()->Device.Status != hsOnline)
+        return;
+    THostRow* row = rows.front();
+    std::unique_ptr<TFormCfgDialog> dialog =
+        CreateCfgDialog(row->Device, m_services, FTimeout, this);
+    if (!dialog)
+        return;
+    // The AP dialog's "Send SNMP Request to ..." while a request runs.
+    connect(dialog.get(), &TFormCfgDialog::HintChanged, this, [this](const QString& hint) {
+        if (hint.isEmpty())
+            ShowAgentCount();
+        else
+            ShowStatus(hint);
+    });
+    if (m_services.ExecDialog(*dialog) != QDialog::Accepted)
+        return;
+    // Every modified page was written and the operator agreed to the restart.
+    QString error;
+    if (m_hosts->Model().IndexOf(row) >= 0 && !m_hosts->ResetHost(row, error) && !error.isEmpty())
+        ShowError(error);
 }
 
 void TFormList::acUpgradeFirmwareExecute() {

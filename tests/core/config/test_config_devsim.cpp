@@ -499,6 +499,46 @@ TEST_F(ConfigDevsim, AFailedCheckWritesNothing) {
     EXPECT_TRUE(model->Page(0)->Modified());
 }
 
+TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodified) {
+    // A WEB in ad-hoc mode and a Bridge, both with an empty SSID; the AP never refuses.
+    ASSERT_EQ(m_sim.Command("set " + Address(3) + " " + kWeb + "4.1.1.18.0 i 0"), "ok");
+    for (int device : {2, 3, 0})
+        ASSERT_EQ(m_sim.Command("set " + Address(device) + " " +
+                                (device == 0   ? kAp
+                                 : device == 2 ? kBridge
+                                               : kWeb) +
+                                "4.1.1.17.0 s "),
+                  "ok");
+    for (int device : {2, 3, 0}) {
+        auto model = Dialog(device);
+        const int wireless = model->FindPage("Wireless");
+        model->LoadPage(0);
+        model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.254");
+        EXPECT_TRUE(model->SsidAccepted(wireless)); // not loaded: nothing to refuse
+        EXPECT_NO_THROW(model->CheckForStore());
+        model->LoadPage(wireless);
+        EXPECT_FALSE(model->Page(wireless)->Modified());
+        EXPECT_NO_THROW(model->CheckPages()); // only modified pages
+        if (device == 0) {
+            EXPECT_TRUE(model->SsidAccepted(wireless));
+            EXPECT_NO_THROW(model->CheckForStore());
+            continue;
+        }
+        EXPECT_FALSE(model->SsidAccepted(wireless)) << device;
+        try {
+            model->CheckForStore();
+            FAIL() << "accepted " << device;
+        } catch (const EInvalidParameter& e) {
+            EXPECT_EQ(e.Page, wireless);
+            EXPECT_EQ(e.FieldKey, "SSID");
+            EXPECT_EQ(e.Message(), TCfgWirelessPage::SsidRefusedText());
+        }
+        model->Page(wireless)->SetText(TCfgWirelessPage::fSsid, "adhoc-net");
+        EXPECT_TRUE(model->SsidAccepted(wireless));
+        EXPECT_NO_THROW(model->CheckForStore());
+    }
+}
+
 TEST_F(ConfigDevsim, ATimeOutOnTheFirstLoadIsNoMissingVariable) {
     auto model = Dialog(2);
     ASSERT_EQ(m_sim.Command("silent " + Address(2)), "ok");

@@ -1,0 +1,269 @@
+#include "gui/config/form_cfg_parent.h"
+
+#include "core/common/posted_events.h"
+#include "core/config/cfg_page_model.h"
+#include "gui/app/dialog_services.h"
+#include "gui/config/form_cfg_child.h"
+#include "gui/config/form_export_cfg.h"
+#include "gui/config/form_import_cfg.h"
+#include "gui/config/wait_cursor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using TPageModifiedEvent = TPostedEvent<WM_CFG_PAGE_MODIFIED, TCfgMessage>;
+using TPageErrorEvent = TPostedEvent<WM_CFG_PAGE_ERROR, TCfgMessage>;
+using TStoreDoneEvent = TPostedEvent<WM_CFG_STORE_DONE, TCfgMessage>;
+
+QEvent* CfgEvent(int type, const TCfgMessage& message) {
+    switch (type) {
+    case WM_CFG_PAGE_MODIFIED:
+        return new TPageModifiedEvent(message);
+    case WM_CFG_PAGE_ERROR:
+        return new TPageErrorEvent(message);
+    default:
+        return new TStoreDoneEvent(message);
+    }
+}
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TFormCfgParent::TFormCfgParent(const TCfgDialogInfo& dialog, const TDeviceInfo& hostInfo,
+                               TDialogServices& services, QWidget* owner)
+    : QDialog(owner), TFormHostInfo(hostInfo), m_services(services),
+      m_model(dialog, HostInfo, Manager.get()) {
+    m_pages = QList<TFormCfgChild*>(m_model.PageCount(), nullptr);
+}
+
+TFormCfgParent::~TFormCfgParent() {
+    if (m_busy)
+        qApp->removeEventFilter(this);
+    // The pages are bound to the page models: they go first.
+    for (TFormCfgChild* page : m_pages)
+        delete page;
+}
+
+void TFormCfgParent::SetPage(int index, TFormCfgChild* page) {
+    m_pages[index] = page;
+}
+
+void TFormCfgParent::SetBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        qApp->installEventFilter(this);
+        return;
+    }
+    qApp->removeEventFilter(this);
+    for (const auto& [type, message] : std::exchange(m_deferred, {}))
+        QCoreApplication::postEvent(this, CfgEvent(type, message));
+}
+
+bool TFormCfgParent::LoadPage(int index) {
+    if (index < 0 || index >= PageCount())
+        return false;
+    if (m_model.PageLoaded(index))
+        return true;
+    if (!m_model.PageActive(index))
+        return false;
+    if (OnBeforeLoadPage)
+        OnBeforeLoadPage(index);
+    SetBusy(true);
+    bool loaded = false;
+    try {
+        m_model.LoadPage(index);
+        loaded = true;
+    } catch (const EError& error) {
+        PostPageError(index, error.Message());
+    } catch (const std::exception& error) {
+        PostPageError(index, QString::fromLocal8Bit(error.what()));
+    }
+    SetBusy(false);
+    if (OnAfterLoadPage)
+        OnAfterLoadPage();
+    return loaded;
+}
+
+bool TFormCfgParent::StoreAllPages() {
+    if (OnBeforeStore)
+        OnBeforeStore();
+    SetBusy(true);
+    bool stored = false;
+    std::optional<EInvalidParameter> refused;
+    try {
+        m_model.StoreAllPages();
+        QCoreApplication::postEvent(this, new TStoreDoneEvent());
+        stored = true;
+    } catch (const EInvalidParameter& error) {
+        refused = error;
+    } catch (const ECfgPageError& error) {
+        PostPageError(error.Page, error.Message());
+    } catch (const EError& error) {
+        PostPageError(-1, error.Message());
+    } catch (const std::exception& error) {
+        PostPageError(-1, QString::fromLocal8Bit(error.what()));
+    }
+    SetBusy(false);
+    if (OnAfterStore)
+        OnAfterStore();
+    // Shown once the dialog is no longer busy: it switches tabs.
+    if (refused)
+        ShowInvalidParameter(*refused);
+    return stored;
+}
+
+void TFormCfgParent::PostPageError(int index, const QString& text) {
+    ShowError(text);
+    QCoreApplication::postEvent(
+        this, new TPageErrorEvent({index, TCfgDialogModel::IsOidNotFound(text) ? 1 : 0}));
+}
+
+void TFormCfgParent::ShowError(const QString& text) {
+    m_services.ErrorBox(this, text, QStringLiteral("Error"));
+}
+
+void TFormCfgParent::ShowInvalidParameter(const EInvalidParameter& error) {
+    m_services.MessageBox(this, error.Message(), QString::fromLatin1(kInvalidParameterTitle),
+                          QMessageBox::Ok, QMessageBox::Warning);
+    if (error.Page >= 0 && error.Page < PageCount())
+        ShowPageField(error.Page, error.FieldKey);
+}
+
+void TFormCfgParent::ShowPageField(int index, const QString& fieldKey) {
+    if (TFormCfgChild* page = m_pages.value(index))
+        page->FocusField(fieldKey);
+}
+
+bool TFormCfgParent::RunFileOperation(const std::function<void()>& operation) {
+    try {
+        TCursorScope wait;
+        operation();
+        return true;
+    } catch (const EError& error) {
+        ShowError(error.Message());
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+void TFormCfgParent::ExportConfig() {
+    TFormExportCfg dialog(HostInfo, m_services, this);
+    if (m_services.ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString typed = dialog.FileName();
+    RunFileOperation(
+        [&] { m_model.ExportConfig(typed, [this](int index) { return LoadPage(index); }); });
+}
+
+void TFormCfgParent::ImportConfig(const QStringList& captions) {
+    TFormImportCfg dialog(HostInfo, m_services, this);
+    dialog.SetPages(captions);
+    if (m_services.ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString typed = dialog.FileName();
+    const QList<bool> chosen = dialog.Chosen();
+    RunFileOperation([&] {
+        m_model.ImportConfig(chosen, typed, [this](int index) { return LoadPage(index); });
+    });
+}
+
+bool TFormCfgParent::WriteConfigFile(const QString& fileName) {
+    return RunFileOperation(
+        [&] { m_model.WriteConfigFile(fileName, [this](int index) { return LoadPage(index); }); });
+}
+
+bool TFormCfgParent::ReadConfigFile(const QList<bool>& chosen, const QString& fileName) {
+    return RunFileOperation([&] {
+        m_model.ReadConfigFile(chosen, fileName, [this](int index) { return LoadPage(index); });
+    });
+}
+
+void TFormCfgParent::ProcessProgressEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TFormCfgParent::CloseDialog(int result) {
+    if (isVisible()) {
+        done(result);
+        return;
+    }
+    m_closePending = true;
+    m_pendingResult = result;
+}
+
+void TFormCfgParent::reject() {
+    if (m_busy)
+        return;
+    QDialog::reject();
+}
+
+void TFormCfgParent::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFormCfgParent::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_closePending) {
+        m_closePending = false;
+        QMetaObject::invokeMethod(
+            this, [this] { done(m_pendingResult); }, Qt::QueuedConnection);
+    }
+}
+
+bool TFormCfgParent::eventFilter(QObject* watched, QEvent* event) {
+    if (m_busy && watched->isWidgetType() && IsUserInput(event->type()) &&
+        static_cast<QWidget*>(watched)->window() == this)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFormCfgParent::event(QEvent* event) {
+    const int type = event->type();
+    if (type != WM_CFG_PAGE_MODIFIED && type != WM_CFG_PAGE_ERROR && type != WM_CFG_STORE_DONE)
+        return QDialog::event(event);
+    // All three carry the same payload.
+    const TCfgMessage message = static_cast<TPageModifiedEvent*>(event)->Data;
+    if (m_busy) {
+        // Handled after the running load or store, never inside it (progress runs events).
+        m_deferred.append({type, message});
+        return true;
+    }
+    const auto& handler = type == WM_CFG_PAGE_MODIFIED ? OnPageModified
+                          : type == WM_CFG_PAGE_ERROR  ? OnPageError
+                                                       : OnStoreDone;
+    if (handler)
+        handler(message);
+    return true;
+}
