@@ -63,8 +63,7 @@ TFormDeviceInfo::TFormDeviceInfo(const TDeviceInfo& hostInfo, int pollTimeout,
     connect(tbtnStationsRefresh, &QToolButton::clicked, this, [this] { RefreshStations(); });
     connect(tbtnStartStatistics, &QToolButton::clicked, this, [this] { StartPoll(pkStatistics); });
     connect(tbtnStopStatistics, &QToolButton::clicked, this, [this] { StopPoll(pkStatistics); });
-    connect(tbtnStartWirelessState, &QToolButton::clicked, this,
-            [this] { StartPoll(pkWireless); });
+    connect(tbtnStartWirelessState, &QToolButton::clicked, this, [this] { StartPoll(pkWireless); });
     connect(tbtnStopWirelessState, &QToolButton::clicked, this, [this] { StopPoll(pkWireless); });
     connect(tbtnFrequency_Statistics, &QToolButton::clicked, this,
             [this] { AskPollInterval(pkStatistics); });
@@ -159,8 +158,7 @@ void TFormDeviceInfo::ShowSummary() {
     for (int i = 0; i < FSummary.size(); ++i) {
         sgSummary->setItem(i, 0, new QTableWidgetItem(QLatin1Char(' ') + FSummary[i].Name));
         sgSummary->setItem(
-            i, 1,
-            new QTableWidgetItem(QLatin1Char(' ') + MibDisplayValue(FSummary[i]).toString()));
+            i, 1, new QTableWidgetItem(QLatin1Char(' ') + MibDisplayValue(FSummary[i]).toString()));
     }
     sgSummary->setColumnWidth(0, 100);
     sgSummary->setColumnWidth(1, 200);
@@ -379,9 +377,9 @@ TRateChart* TFormDeviceInfo::Chart(int kind) const {
 
 void TFormDeviceInfo::ExportChart(int kind) {
     const TRateChart* chart = Chart(kind);
-    const QString path = m_services.SaveFileName(this, QStringLiteral("Export Chart"),
-                                                 QStringLiteral("CSV Files (*.csv)"),
-                                                 QStringLiteral("csv"));
+    const QString path =
+        m_services.SaveFileName(this, QStringLiteral("Export Chart"),
+                                QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     const QByteArray csv = History(kind).Csv(chart->Counters(), chart->SinceMs()).toUtf8();
@@ -393,9 +391,9 @@ void TFormDeviceInfo::ExportChart(int kind) {
         return;
     }
     if (file.write(csv) != csv.size() || !file.commit())
-        m_services.ErrorBox(
-            this, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()),
-            kErrorCaption);
+        m_services.ErrorBox(this,
+                            QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()),
+                            kErrorCaption);
 }
 
 // ---- events
@@ -404,9 +402,9 @@ bool TFormDeviceInfo::event(QEvent* event) {
     const int type = static_cast<int>(event->type());
     if (type != WM_MONITOR_POLL_FAILED && type != WM_MONITOR_SHOW_FAILED)
         return QWidget::event(event);
-    const TMonitorPollMessage& message =
-        type == WM_MONITOR_POLL_FAILED ? static_cast<TPollFailedEvent*>(event)->Data
-                                       : static_cast<TShowFailedEvent*>(event)->Data;
+    const TMonitorPollMessage& message = type == WM_MONITOR_POLL_FAILED
+                                             ? static_cast<TPollFailedEvent*>(event)->Data
+                                             : static_cast<TShowFailedEvent*>(event)->Data;
     // Only the poll that failed stops: not one started since, nor one already stopped.
     if (Polling(message.WParam) && m_polls[message.WParam].Generation == message.Generation)
         StopPoll(message.WParam);

@@ -46,8 +46,7 @@ qint64 TRateChart::SinceMs() const {
     return std::max<qint64>(0, SampleTime(m_history.SampleCount() - 1) - kSpanMs);
 }
 
-bool TRateChart::ValueAt(const TLine& line, int sample, QPointF& point,
-                         bool& segmentStart) const {
+bool TRateChart::ValueAt(const TLine& line, int sample, QPointF& point, bool& segmentStart) const {
     const TCounterPoint p = m_history.Point(line.Counter, sample);
     segmentStart = p.SegmentStart;
     const TAxis& axis = m_axes[line.AxisIndex];
@@ -147,7 +146,8 @@ void TRateChart::Rebuild() {
 
 void TRateChart::AppendSamples(int first, int end) {
     for (TLine& line : m_lines) {
-        QList<QPointF> pending;
+        const double factor = m_axes[line.AxisIndex].Scale.Factor;
+        QList<QPointF> pending; // new points of the newest piece
         for (int s = first; s < end; ++s) {
             QPointF point;
             bool start = false;
@@ -156,9 +156,26 @@ void TRateChart::AppendSamples(int first, int end) {
                 line.Segments.last()->append(pending);
                 pending.clear();
                 AddSegment(line);
+                line.Bucket = -1;
             }
-            if (has)
+            if (!has)
+                continue;
+            const qint64 bucket = static_cast<qint64>(point.x()) / kBucketMs;
+            const double value = point.y() * factor;
+            if (bucket != line.Bucket) {
+                line.Bucket = bucket;
+                line.Sum = value;
+                line.Count = 1;
                 pending << point;
+                continue;
+            }
+            line.Sum += value;
+            ++line.Count;
+            const QPointF mean(point.x(), line.Sum / line.Count / factor);
+            if (!pending.isEmpty())
+                pending.last() = mean;
+            else if (QLineSeries* segment = line.Segments.last(); segment->count() > 0)
+                segment->replace(segment->count() - 1, mean);
         }
         if (!pending.isEmpty())
             line.Segments.last()->append(pending);

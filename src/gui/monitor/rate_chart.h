@@ -3,7 +3,9 @@
 // of each counter (the level in percent for a gauge), one line per counter, with a value
 // axis per unit (packets/s on one side, bytes/s on the other) that scales itself.
 //
-// Painting stays cheap: each new sample appends one point per line and drops the points that
+// Painting stays cheap: a line holds at most one point per kBucketMs (the mean of the samples
+// that fell into it, 300 points over the period), so a chart costs the same at any poll
+// interval; each new sample appends or updates one point per line and drops the points that
 // left the period; the lines are rebuilt only when the counters shown change or the axis
 // moves to another multiple of its unit. A hidden chart (another tab, a minimised window)
 // does nothing but note that it is behind, and catches up when it is shown again. A device
@@ -24,6 +26,7 @@ class TRateChart : public QChartView {
     Q_OBJECT
 public:
     static constexpr qint64 kSpanMs = 10 * 60 * 1000;
+    static constexpr qint64 kBucketMs = 2000;
 
     explicit TRateChart(const TCounterHistory& history, QWidget* parent = nullptr);
     ~TRateChart() override;
@@ -37,8 +40,9 @@ public:
     // The start of the period shown (ms since the epoch): what an export of the chart covers.
     // 0 before the first sample.
     qint64 SinceMs() const;
-    // The values of a counter's line, per second (percent for a gauge), oldest first, over all
-    // its pieces; empty when the counter is not shown.
+    // The points of a counter's line, per second (percent for a gauge), oldest first, over all
+    // its pieces; empty when the counter is not shown. A point stands at the newest sample of
+    // its kBucketMs and shows the mean of that bucket's samples.
     QList<QPointF> LinePoints(int counter) const;
     // The pieces of a counter's line (1 unless the device restarted in the period).
     int SegmentCount(int counter) const;
@@ -60,6 +64,11 @@ private:
         int Counter = 0;
         int AxisIndex = 0;
         QList<QLineSeries*> Segments;
+        // The bucket of the line's newest point and the sum and count of its samples (per
+        // second, unscaled): a sample of the same bucket updates that point.
+        qint64 Bucket = -1;
+        double Sum = 0;
+        int Count = 0;
     };
 
     void Rebuild();

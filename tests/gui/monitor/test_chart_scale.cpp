@@ -6,8 +6,8 @@
 
 TEST(ChartScale, NiceCeilingIsOneTwoOrFiveTimesAPowerOfTen) {
     const std::pair<double, double> cases[] = {
-        {0, 1},       {-5, 1},    {0.3, 0.5}, {1, 1},       {1.01, 2},     {2, 2},
-        {2.5, 5},     {7, 10},    {10, 10},   {100, 100},   {101, 200},    {999, 1000},
+        {0, 1},       {-5, 1},    {0.3, 0.5},   {1, 1},       {1.01, 2},  {2, 2},
+        {2.5, 5},     {7, 10},    {10, 10},     {100, 100},   {101, 200}, {999, 1000},
         {4500, 5000}, {1e6, 1e6}, {1.2e9, 2e9}, {5e-3, 5e-3},
     };
     for (const auto& [value, expected] : cases)

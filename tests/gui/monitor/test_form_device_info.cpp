@@ -69,15 +69,30 @@ TEST_F(DeviceMonitor, TabsCaptionsAndColumnsFollowTheProductType) {
     };
     const QString a = QStringLiteral("127.0.1.%1");
     const Case cases[] = {
-        {0, 0x1B0, "LX310/320 ( 127.0.1.1 )", {"Summary", "Statistics", "Stations"},
+        {0,
+         0x1B0,
+         "LX310/320 ( 127.0.1.1 )",
+         {"Summary", "Statistics", "Stations"},
          {"Mac Address", "Type", "TTL (s)"}},
-        {1, 0x30, "LX310/320 ( 127.0.1.2 )", {"Summary", "Statistics", "Stations"},
+        {1,
+         0x30,
+         "LX310/320 ( 127.0.1.2 )",
+         {"Summary", "Statistics", "Stations"},
          {"Mac Address"}},
-        {2, 0x1A0, "WEB ( 127.0.1.3 )", {"Summary", "Wireless State", "Statistics", "Clients"},
+        {2,
+         0x1A0,
+         "WEB ( 127.0.1.3 )",
+         {"Summary", "Wireless State", "Statistics", "Clients"},
          {"Mac Address", "Type", "TTL"}},
-        {3, 0x1A0, "Bridge ( 127.0.1.4 )", {"Summary", "Statistics"},
+        {3,
+         0x1A0,
+         "Bridge ( 127.0.1.4 )",
+         {"Summary", "Statistics"},
          {"Mac Address", "Type", "TTL"}},
-        {4, 0x1B0, "LX4810 ( 127.0.1.5 )", {"Summary", "Statistics", "Stations"},
+        {4,
+         0x1B0,
+         "LX4810 ( 127.0.1.5 )",
+         {"Summary", "Statistics", "Stations"},
          {"Mac Address", "Type", "TTL (s)"}},
     };
     ASSERT_EQ(m_sim.Devices()[0].Address, a.arg(1));
@@ -99,7 +114,8 @@ TEST_F(DeviceMonitor, TabsCaptionsAndColumnsFollowTheProductType) {
         EXPECT_FALSE(monitor.tbtnStopWirelessState->isEnabled());
         EXPECT_EQ(monitor.tbtnStartStatistics->statusTip(), QStringLiteral("Start Get Statistics"));
         EXPECT_EQ(monitor.tbtnStopWirelessState->toolTip(), QStringLiteral("Stop Get Statistics"));
-        EXPECT_EQ(monitor.tbtnFrequency_Statistics->toolTip(), QStringLiteral("Frequency Interval"));
+        EXPECT_EQ(monitor.tbtnFrequency_Statistics->toolTip(),
+                  QStringLiteral("Frequency Interval"));
         EXPECT_EQ(monitor.tbtnFullExpand->toolTip(), QStringLiteral("Full Expand"));
         EXPECT_EQ(monitor.tbtnSummaryRefresh->toolTip(), QStringLiteral("Refresh"));
         EXPECT_EQ(monitor.findChild<QTreeView*>(QStringLiteral("tvStatistics")),
@@ -127,8 +143,8 @@ TEST_F(DeviceMonitor, TheSummaryGridShowsNamesAndValues) {
     EXPECT_EQ(grid.columnWidth(0), 100);
     EXPECT_EQ(grid.columnWidth(1), 200);
     ASSERT_EQ(grid.rowCount(), 6);
-    const QStringList names = {" Name", " S/W Version", " H/W Version", " Channel", " SSID",
-                               " BSSID"};
+    const QStringList names = {" Name",    " S/W Version", " H/W Version",
+                               " Channel", " SSID",        " BSSID"};
     for (int row = 0; row < names.size(); ++row)
         EXPECT_EQ(Cell(grid, row, 0), names[row]);
     EXPECT_EQ(Cell(grid, 0, 1), QLatin1Char(' ') + ap.Name);
@@ -230,8 +246,8 @@ TEST_F(DeviceMonitor, WirelessStateShowsWhatTheDeviceReports) {
         {"3", "1", QString::number(7 | 15 << 16), "000aff010203", "lobby", "Associated",
          "1, Frequency 2412 MHz", "00:0a:ff:01:02:03", 7, 15, "Link Quality : 47%",
          "Signal Strength : 100%"},
-        {"8", "0", "0", "444444444445", "ap-mode", "Started Host AP", "", "44:44:44:44:44:45", 0,
-         0, "Link Quality : 0%", "Signal Strength : 0%"},
+        {"8", "0", "0", "444444444445", "ap-mode", "Started Host AP", "", "44:44:44:44:44:45", 0, 0,
+         "Link Quality : 0%", "Signal Strength : 0%"},
         {"7", "15", "-1", "444444444444", "x", "Unknown State (7)", "", "Not Availabile", 15, 15,
          "Link Quality : 100%", "Signal Strength : 100%"},
     };
@@ -260,9 +276,12 @@ TEST_F(DeviceMonitor, WirelessStateShowsWhatTheDeviceReports) {
     EXPECT_EQ(monitor.edtPortState->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(monitor.prgLinkQuality->maximum(), 15);
     // The chart follows the link in percent.
-    const QList<QPointF> link = monitor.Chart(TFormDeviceInfo::pkWireless)->LinePoints(0);
-    ASSERT_FALSE(link.isEmpty());
-    EXPECT_EQ(link.last().y(), 100.0);
+    const TRateChart* chart = monitor.Chart(TFormDeviceInfo::pkWireless);
+    EXPECT_TRUE(WaitFor([&] {
+        const QList<QPointF> link = chart->LinePoints(0);
+        return !link.isEmpty() && link.last().y() == 100.0;
+    }));
+    EXPECT_EQ(chart->AxisTitle(1), QStringLiteral("%"));
     monitor.tbtnStopWirelessState->click();
     EXPECT_FALSE(monitor.Polling(TFormDeviceInfo::pkWireless));
     EXPECT_TRUE(monitor.tbtnStartWirelessState->isEnabled());
@@ -320,8 +339,7 @@ TEST_F(DeviceMonitor, AStaleFailureMessageDoesNotStopANewPoll) {
     EXPECT_TRUE(monitor.Polling(TFormDeviceInfo::pkWireless));
 
     // The running polls' own messages stop them, WParam 0 and 1, both messages alike.
-    QCoreApplication::postEvent(&monitor,
-                                new TShowFailed({TFormDeviceInfo::pkStatistics, second}));
+    QCoreApplication::postEvent(&monitor, new TShowFailed({TFormDeviceInfo::pkStatistics, second}));
     QCoreApplication::sendPostedEvents(&monitor);
     EXPECT_FALSE(monitor.Polling(TFormDeviceInfo::pkStatistics));
     EXPECT_TRUE(monitor.tbtnStartStatistics->isEnabled());
@@ -366,9 +384,8 @@ TEST_F(DeviceMonitor, TheRefreshIntervalBoxSetsWholeSecondsAndRestartsItsOwnPoll
         int expected;                 // ms
     };
     const Case cases[] = {
-        {"0", 1000},          {"120", 60000},       {" 7 ", 7000},
-        {"abc", 7000},        {"12.5", 7000},       {std::nullopt, 7000},
-        {"", 7000},           {"60", 60000},        {"-3", 1000},
+        {"0", 1000},          {"120", 60000}, {" 7 ", 7000}, {"abc", 7000}, {"12.5", 7000},
+        {std::nullopt, 7000}, {"", 7000},     {"60", 60000}, {"-3", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.value_or("<cancel>").toStdString());

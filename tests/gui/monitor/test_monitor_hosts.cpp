@@ -103,9 +103,9 @@ TEST_F(MonitorFromHostsView, OneMonitorPerHostAndTheOpenOneComesForward) {
     const QModelIndex webIndex = list->model()->index(view.Hosts().Model().IndexOf(web), 0);
     const QPoint at = list->visualRect(webIndex).center();
     // Straight to the list (over the frame's other windows, a click would land on those).
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                    QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
-                                    QEvent::MouseButtonRelease}) {
+    for (const QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &event);
@@ -159,8 +159,8 @@ TEST_F(MonitorAgainstSnmpd, SummaryStatisticsAndStationsOfAnAccessPoint) {
     TestSupport::SnmpdProcess agent;
     agent.SetSysObjectId(QStringLiteral("1.3.6.1.4.1.6923.1"));
     const TMibArray summary = DeviceMibs(ApSummaryMibs, ptLX310);
-    const QStringList values = {"\"snmpd-ap\"", "\"3.1.4\"", "\"B1\"", "6", "\"lab\"",
-                                "0x000AFF010203"};
+    const QStringList values = {"\"snmpd-ap\"", "\"3.1.4\"",     "\"B1\"", "6",
+                                "\"lab\"",      "0x000AFF010203"};
     for (int i = 0; i < summary.size(); ++i)
         agent.AddOverride(summary[i].Oid,
                           summary[i].MibType == mibInteger ? QStringLiteral("integer")
@@ -168,8 +168,7 @@ TEST_F(MonitorAgainstSnmpd, SummaryStatisticsAndStationsOfAnAccessPoint) {
                           values[i]);
     const TMibArray statistics = DeviceMibs(StatisticsMibs, ptLX310);
     for (int k = 0; k < statistics.size(); ++k)
-        agent.AddOverride(statistics[k].Oid, QStringLiteral("counter"),
-                          QString::number(1000 + k));
+        agent.AddOverride(statistics[k].Oid, QStringLiteral("counter"), QString::number(1000 + k));
     const TMibArray stations = DeviceMibs(StationMacMibs, ptLX310);
     agent.AddOverride(stations[0].Oid + ".1", QStringLiteral("octet_str"),
                       QStringLiteral("0x000A0B0C0D01"));

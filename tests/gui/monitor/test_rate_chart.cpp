@@ -18,29 +18,32 @@ namespace {
 
 constexpr qint64 kStart = 1'800'000'000'000; // ms since the epoch
 
-// Feeds a statistics history one sample per second: counter 0 (bytes) grows by `bytes`,
-// counter 1 (packets) by `packets` per second, the others stand still.
+// Feeds a statistics history one sample every `stepMs` (by default one per point of a
+// chart): counter 0 (bytes) grows by `bytes`, counter 1 (packets) by `packets` per second,
+// the others stand still.
 class TFeeder {
 public:
-    explicit TFeeder(TCounterHistory& history) : m_history(history) {}
+    explicit TFeeder(TCounterHistory& history, qint64 stepMs = TRateChart::kBucketMs)
+        : m_history(history), m_stepMs(stepMs) {}
     TSampleOutcome Next(quint32 bytes, quint32 packets) {
         m_values.resize(m_history.CounterCount());
-        m_values[0] += bytes;
-        m_values[1] += packets;
-        m_upTime += 100;
-        m_hostMs += 1000;
+        m_values[0] += static_cast<quint32>(bytes * m_stepMs / 1000);
+        m_values[1] += static_cast<quint32>(packets * m_stepMs / 1000);
+        m_upTime += static_cast<quint32>(m_stepMs / 10);
+        m_hostMs += m_stepMs;
         return m_history.AddSample(m_upTime, m_values, m_hostMs);
     }
     // The device starts again: up-time and counters from (near) zero.
     TSampleOutcome Restart() {
         m_values.fill(0);
         m_upTime = 50;
-        m_hostMs += 1000;
+        m_hostMs += m_stepMs;
         return m_history.AddSample(m_upTime, m_values, m_hostMs);
     }
 
 private:
     TCounterHistory& m_history;
+    qint64 m_stepMs;
     QList<quint32> m_values;
     quint32 m_upTime = 1000;
     qint64 m_hostMs = kStart;
@@ -98,6 +101,30 @@ TEST_F(RateChart, NewSamplesAddOnePointPerLineWithoutRebuilding) {
     EXPECT_EQ(m_chart.LinePoints(0).size(), 21);
 }
 
+TEST_F(RateChart, SamplesFasterThanAPointShareItsMean) {
+    m_chart.SetCounters({0});
+    // Four samples a point: the newest point is updated, not a new one added.
+    TFeeder feed(m_history, TRateChart::kBucketMs / 4);
+    feed.Next(1000, 1);
+    m_chart.Sync();
+    const quint32 rates[] = {1000, 1000, 1000, 2000, 2000, 2000, 2000, 4000};
+    for (quint32 rate : rates) {
+        feed.Next(rate, 1);
+        m_chart.Sync();
+    }
+    // Rates at 1.0 and 1.5 s make the first point, 2.0 to 3.5 s the second, 4.0 and 4.5 s
+    // the third (points cover 2 s each).
+    const QList<QPointF> points = m_chart.LinePoints(0);
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_DOUBLE_EQ(points[0].y(), 1000.0);
+    EXPECT_DOUBLE_EQ(points[1].y(), (1000.0 + 3 * 2000.0) / 4);
+    EXPECT_DOUBLE_EQ(points[2].y(), (2000.0 + 4000.0) / 2);
+    EXPECT_EQ(points[2].x(), static_cast<qreal>(m_history.Latest(0).Time));
+    // Built from scratch, the same points.
+    m_chart.SetCounters({0});
+    EXPECT_EQ(m_chart.LinePoints(0), points);
+}
+
 TEST_F(RateChart, ARestartStartsANewPieceOfLine) {
     m_chart.SetCounters({0});
     TFeeder feed(m_history);
@@ -115,8 +142,7 @@ TEST_F(RateChart, ARestartStartsANewPieceOfLine) {
         m_chart.Sync();
     }
     EXPECT_EQ(m_chart.SegmentCount(0), 2);
-    EXPECT_EQ(Rates(m_chart.LinePoints(0)),
-              (QList<double>{1000, 1000, 1000, 2000, 2000, 2000}));
+    EXPECT_EQ(Rates(m_chart.LinePoints(0)), (QList<double>{1000, 1000, 1000, 2000, 2000, 2000}));
     // The same from scratch (a new selection) gives the same pieces.
     m_chart.SetCounters({0});
     EXPECT_EQ(m_chart.SegmentCount(0), 2);
@@ -145,15 +171,15 @@ TEST_F(RateChart, AHiddenChartWaitsAndCatchesUpWhenShown) {
 TEST_F(RateChart, TheChartKeepsTenMinutesAndScalesItsAxis) {
     m_chart.SetCounters({0});
     TFeeder feed(m_history);
-    for (int i = 0; i < 700; ++i) {
-        feed.Next(i < 650 ? 400 : 5'000'000, 1);
+    for (int i = 0; i < 350; ++i) {
+        feed.Next(i < 320 ? 400 : 5'000'000, 1);
         m_chart.Sync();
     }
     const QList<QPointF> points = m_chart.LinePoints(0);
     const qint64 latest = m_history.Latest(0).Time;
     ASSERT_FALSE(points.isEmpty());
     EXPECT_GE(points.first().x(), latest - TRateChart::kSpanMs);
-    EXPECT_EQ(points.size(), 601);
+    EXPECT_EQ(points.size(), 301);
     EXPECT_EQ(m_chart.SinceMs(), latest - TRateChart::kSpanMs);
     // The axis moved to another multiple of its unit; the rates read the same.
     EXPECT_EQ(m_chart.AxisTitle(0), QStringLiteral("Mbytes/s"));
@@ -167,7 +193,7 @@ TEST_F(RateChart, GaugesAreShownInPercent) {
     chart.show();
     chart.SetCounters({0, 1});
     for (quint32 i = 0; i < 3; ++i) {
-        quality.AddSample(100 * (i + 1), {7, 15}, kStart + 1000 * i);
+        quality.AddSample(200 * (i + 1), {7, 15}, kStart + TRateChart::kBucketMs * i);
         chart.Sync();
     }
     EXPECT_EQ(Rates(chart.LinePoints(0)), (QList<double>{47, 47, 47}));
@@ -189,10 +215,10 @@ TEST_F(ChartsAgainstTheSimulator, RatesMatchTheTrafficAndTheChartExportsWhatItSh
     TRateChart* chart = monitor.Chart(TFormDeviceInfo::pkStatistics);
     EXPECT_EQ(chart->Counters(), (QList<int>{0, 1, 2, 3, 4}));
     monitor.tbtnStartStatistics->click();
-    ASSERT_TRUE(WaitFor([&] { return chart->LinePoints(0).size() >= 4; }));
+    ASSERT_TRUE(WaitFor([&] { return chart->LinePoints(0).size() >= 2; }));
     // Rates from the device's up-time: 200000 bytes/s and 200000 / 1000 packets/s.
     const QList<QPointF> bytes = chart->LinePoints(0);
-    for (qsizetype i = bytes.size() - 3; i < bytes.size(); ++i)
+    for (qsizetype i = 0; i < bytes.size(); ++i)
         EXPECT_NEAR(bytes[i].y(), 200000.0, 2000.0) << i;
     const QList<QPointF> packets = chart->LinePoints(1);
     ASSERT_FALSE(packets.isEmpty());
@@ -217,9 +243,9 @@ TEST_F(ChartsAgainstTheSimulator, RatesMatchTheTrafficAndTheChartExportsWhatItSh
     EXPECT_EQ(m_services.FileQuestions[0].Suffix, QStringLiteral("csv"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"),
-                                                                      Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 5);
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("time,counter,value,rate"));
     const TCounterHistory& history = monitor.History(TFormDeviceInfo::pkStatistics);
     EXPECT_EQ(lines.size(), 1 + history.SampleCount());
