@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -56,30 +57,55 @@ long RssKb() {
     return -1;
 }
 
-// Records how late a 10 ms timer fires: the GUI thread's stalls.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Records how late a 10 ms timer fires: the GUI thread's stalls. On a shared machine a
+// stall may be the system's (our thread waited for a core); the CPU time the GUI thread
+// itself used between two ticks tells our own share of the longest one.
 class TStallMeter {
 public:
     TStallMeter() {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, (now - m_last) / 1e6 - 10.0);
+            const double cpu = ThreadCpuMs();
+            const double late = (now - m_last) / 1e6 - 10.0;
+            if (late > m_worst) {
+                m_worst = late;
+                m_worstCpu = cpu - m_lastCpu;
+            }
+            m_busiest = std::max(m_busiest, cpu - m_lastCpu);
+            m_over16 += late > 16.0;
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void Start() {
-        m_worst = 0;
+        m_worst = m_worstCpu = m_busiest = 0;
+        m_over16 = 0;
         m_clock.start();
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = ThreadCpuMs();
         m_timer.start(10);
     }
     double Worst() const { return m_worst; }
+    double WorstCpu() const { return m_worstCpu; }
+    double Busiest() const { return m_busiest; }
+    int Over16() const { return m_over16; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    double m_lastCpu = 0;
     double m_worst = 0;
+    double m_worstCpu = 0;
+    double m_busiest = 0;
+    int m_over16 = 0;
 };
 
 // The event loop for `ms`, sleeping when there is nothing to do (as the station's does).
@@ -234,7 +260,12 @@ int main(int argc, char** argv) {
     const long rssRunning = RssKb();
     std::printf("run                   %.1f s, %d polls answered, %d statistics polls stopped\n",
                 wall, polls, stopped);
-    std::printf("longest GUI stall     %.1f ms (goal: below 30 ms)\n", stalls.Worst());
+    std::printf("longest GUI stall     %.1f ms (goal: below 30 ms); the GUI thread ran %.1f ms "
+                "of it\n",
+                stalls.Worst(), stalls.WorstCpu());
+    std::printf("GUI thread busiest    %.1f ms of CPU between two 10 ms ticks; %d ticks over "
+                "16 ms late\n",
+                stalls.Busiest(), stalls.Over16());
     std::printf("CPU share             %.1f %% of one core (GUI and poll threads)\n",
                 100.0 * cpu / wall);
     const double ourMsPerPoll = polls > 0 ? cpu * 1000.0 / polls : 0;

@@ -97,6 +97,10 @@ TFormDeviceInfo::~TFormDeviceInfo() {
     m_request.reset(); // waits for a read still running; its result is dropped
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
+    if (FRequesting) {
+        QStatusTipEvent hint{QString()}; // the frame's status bar forgets our request
+        QCoreApplication::sendEvent(this, &hint);
+    }
 }
 
 // ---- settings and requests of the window
