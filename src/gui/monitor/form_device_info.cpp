@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -26,8 +27,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeView>
-
-#include <utility>
 
 namespace {
 
@@ -216,7 +215,8 @@ void TFormDeviceInfo::SizeStationColumns() {
 // ---- the two polls
 
 bool TFormDeviceInfo::Polling(int kind) const {
-    return (kind == pkStatistics || kind == pkWireless) && m_polls[kind].Thread != nullptr;
+    return (kind == pkStatistics || kind == pkWireless) && m_polls[kind].Thread != nullptr &&
+           !m_polls[kind].Stopping;
 }
 
 quint64 TFormDeviceInfo::PollGeneration(int kind) const {
@@ -264,15 +264,20 @@ void TFormDeviceInfo::StartPoll(int kind) {
 void TFormDeviceInfo::StopPoll(int kind) {
     if (!Polling(kind))
         return;
-    // Taken from the record first: whatever runs while we wait (a failure message of this
-    // same poll, a close, another Stop) finds no poll, so the poll is finished once.
-    TMibThread* thread = std::exchange(m_polls[kind].Thread, nullptr);
+    TPoll& poll = m_polls[kind];
+    // Marked first: whatever runs while we wait (a failure message of this same poll, a
+    // close, another Stop) finds no running poll, so the poll is finished once.
+    poll.Stopping = true;
+    const QPointer<TFormDeviceInfo> alive(this);
     m_services.SetWaitHost(HostInfo.Address);
     {
         TWaitScope wait(m_services);
         QCoreApplication::processEvents(); // lets the wait window paint
-        FinishThread(thread);
+        if (!alive)
+            return; // the window went meanwhile; its destructor finished the poll
+        FinishThread(poll.Thread);
     }
+    poll.Stopping = false;
     UpdatePollButtons(kind);
 }
 
@@ -282,10 +287,8 @@ void TFormDeviceInfo::StopPolls() {
 }
 
 void TFormDeviceInfo::FinishPollsNow() {
-    for (TPoll& poll : m_polls) {
-        TMibThread* thread = std::exchange(poll.Thread, nullptr);
-        FinishThread(thread);
-    }
+    for (TPoll& poll : m_polls)
+        FinishThread(poll.Thread);
 }
 
 void TFormDeviceInfo::UpdatePollButtons(int kind) {

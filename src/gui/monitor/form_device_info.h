@@ -79,7 +79,7 @@ public:
     bool Polling(int kind) const;
     // The generation of the poll running (or last run) of that kind.
     quint64 PollGeneration(int kind) const;
-    // The poll thread running, null when stopped.
+    // The poll thread running, null when stopped (or being stopped).
     const TMibThread* PollThread(int kind) const;
     int PollInterval() const { return FPollInterval; }
     // The interval of polls started from now on, in ms (at least 100); the Display Option
@@ -142,6 +142,7 @@ private:
     struct TPoll {
         TMibThread* Thread = nullptr;
         quint64 Generation = 0;
+        bool Stopping = false; // StopPoll is waiting for it
         QToolButton* Start = nullptr;
         QToolButton* Stop = nullptr;
     };

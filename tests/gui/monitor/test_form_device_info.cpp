@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -374,6 +375,18 @@ TEST_F(DeviceMonitor, AStopThatLetsPendingMessagesRunFinishesThePollOnce) {
     EXPECT_TRUE(monitor.close());
     EXPECT_EQ(m_services.WaitShows, 2);
     EXPECT_FALSE(monitor.Polling(TFormDeviceInfo::pkStatistics));
+
+    // A window that goes while its stop waits (what ran meanwhile deleted it): its own
+    // destructor finishes the poll, and the stop returns without touching it.
+    auto* doomed = new TFormDeviceInfo(Device(0, 0x1B0), kTimeout, m_services);
+    ASSERT_TRUE(WaitFor([&] { return !doomed->Requesting(); }));
+    doomed->SetPollInterval(kFastPoll);
+    doomed->StartPoll(TFormDeviceInfo::pkStatistics);
+    const QPointer<TFormDeviceInfo> watch(doomed);
+    QMetaObject::invokeMethod(doomed, [doomed] { delete doomed; }, Qt::QueuedConnection);
+    doomed->StopPoll(TFormDeviceInfo::pkStatistics);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(m_services.WaitVisible);
 }
 
 TEST_F(DeviceMonitor, TheRefreshIntervalBoxSetsWholeSecondsAndRestartsItsOwnPoll) {
