@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -89,13 +90,18 @@ TEST_F(MonitorFromHostsView, OneMonitorPerHostAndTheOpenOneComesForward) {
     EXPECT_EQ(monitors[1]->lbStations->text(), QStringLiteral("Number of Clients: 1"));
 
     // Again, with the AP's monitor minimised: no second window; it comes back to the front.
+    // (Minimised, its chart is hidden and draws nothing.)
+    monitors[0]->pgcDeviceInfo->setCurrentWidget(monitors[0]->tbsStatistics);
+    EXPECT_TRUE(monitors[0]->Chart(TFormDeviceInfo::pkStatistics)->isVisible());
     SubOf(monitors[0])->showMinimized();
+    EXPECT_FALSE(monitors[0]->Chart(TFormDeviceInfo::pkStatistics)->isVisible());
     frame.MdiArea()->setActiveSubWindow(SubOf(&view));
     view.SelectRows({ap});
     view.acHostMointor->trigger();
     EXPECT_EQ(Monitors(frame).size(), 2);
     EXPECT_EQ(frame.MdiArea()->activeSubWindow(), SubOf(monitors[0]));
     EXPECT_FALSE(SubOf(monitors[0])->isMinimized());
+    EXPECT_TRUE(monitors[0]->Chart(TFormDeviceInfo::pkStatistics)->isVisible());
 
     // A double click on a row does the same.
     frame.MdiArea()->setActiveSubWindow(SubOf(&view));
