@@ -383,7 +383,8 @@ TEST_F(DeviceMonitor, AStopThatLetsPendingMessagesRunFinishesThePollOnce) {
     doomed->SetPollInterval(kFastPoll);
     doomed->StartPoll(TFormDeviceInfo::pkStatistics);
     const QPointer<TFormDeviceInfo> watch(doomed);
-    QMetaObject::invokeMethod(doomed, [doomed] { delete doomed; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        doomed, [doomed] { delete doomed; }, Qt::QueuedConnection);
     doomed->StopPoll(TFormDeviceInfo::pkStatistics);
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(m_services.WaitVisible);
