@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the monitor's charts; Debian's qt6-charts-dev misses the OpenGL module's CMake files
+  qt6-charts-dev libqt6opengl6-dev
   libsnmp-dev snmp snmpd snmptrapd
   tftpd-hpa curl
   libgtest-dev libgmock-dev

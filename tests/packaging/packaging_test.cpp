@@ -168,7 +168,8 @@ TEST_F(DebianPackage, IsNamedAndDescribedForDebian) {
         return false;
     };
     for (const char* library :
-         {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6", "libsnmp"})
+         {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6", "libqt6charts6",
+          "libsnmp"})
         EXPECT_TRUE(dependsOn(QString::fromLatin1(library))) << library;
     for (const QString& d : depends) {
         const QString name = d.section(u' ', 0, 0);

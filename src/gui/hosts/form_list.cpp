@@ -8,8 +8,11 @@
 #include "core/snmp/orv_manager.h"
 #include "gui/app/dialog_services.h"
 #include "gui/config/form_cfg_dialog.h"
+#include "gui/app/form_main.h"
+#include "gui/config/form_host_info.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
+#include "gui/hosts/host_monitors.h"
 #include "gui/hosts/host_view_model.h"
 
 #include <QAction>
@@ -19,6 +22,8 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
@@ -45,6 +50,18 @@ QAction* MakeAction(QObject* parent, const char* name, const QString& caption,
     action->setToolTip(hint);
     action->setStatusTip(hint);
     return action;
+}
+
+// Brings an open per-host window of the frame to the front, restored if it was minimised.
+void ShowHostWindow(QMdiArea& area, TFormHostInfo& window) {
+    auto* widget = dynamic_cast<QWidget*>(&window);
+    auto* sub = widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
+    if (!sub)
+        return;
+    if (sub->isMinimized())
+        sub->showNormal();
+    area.setActiveSubWindow(sub);
+    sub->raise();
 }
 
 } // namespace
@@ -465,7 +482,29 @@ void TFormList::TimerDiscoveryTimer() {
 // ---- host commands
 
 void TFormList::acHostMointorExecute() {
-    // The device monitor opens here for each answering row of a managed type once it exists.
+    // Monitors are children of the frame; a view outside one opens none.
+    auto* frame = qobject_cast<TFormMain*>(window());
+    if (!frame)
+        return;
+    // Copies: a box shown for one host lets events run, and rows may go meanwhile.
+    QList<TDeviceInfo> devices;
+    for (const THostRow* row : SelectedRows())
+        if (row->Device.Status == hsOnline)
+            devices << row->Device;
+    for (const TDeviceInfo& device : devices) {
+        if (TFormHostInfo* open = FindHostWindow(frame->MdiArea(), device.Address)) {
+            ShowHostWindow(*frame->MdiArea(), *open);
+            continue;
+        }
+        if (!IsManagedProduct(device.ProductType) || !MonitorFactory())
+            continue;
+        try {
+            if (QWidget* monitor = MonitorFactory()(device, frame->Timeout(), m_services))
+                frame->AddChild(monitor);
+        } catch (const EError& error) {
+            ShowError(error.Message());
+        }
+    }
 }
 
 void TFormList::acHostConfigExecute() {
@@ -493,8 +532,16 @@ void TFormList::acHostConfigExecute() {
 }
 
 void TFormList::acUpgradeFirmwareExecute() {
-    // The upgrade form opens here once it exists: the answering selected rows form its address
-    // list; their polls are suspended around it (SuspendSelectedPolls/ResumeSelectedPolls).
+    QStringList addresses;
+    for (const THostRow* row : SelectedRows())
+        if (row->Device.Status == hsOnline)
+            addresses << row->Device.Address;
+    // A device being loaded answers no polls: the monitors of these hosts stop theirs and
+    // leave them stopped.
+    auto* frame = qobject_cast<TFormMain*>(window());
+    StopMonitorPolls(frame ? frame->MdiArea() : nullptr, addresses);
+    // The upgrade form opens here once it exists: `addresses` is its address list; the rows'
+    // polls are suspended around it (SuspendSelectedPolls/ResumeSelectedPolls).
 }
 
 void TFormList::ResetSelected(bool loadDefault) {

@@ -1,6 +1,7 @@
 // The station as a process: one copy per user and settings, a second start brings the
 // first forward and ends without a window; SIGTERM closes it like the operator would.
 
+#include "core/net/udp_socket.h"
 #include "core/traps/trap_log.h"
 #include "gui/app/main_settings.h"
 #include "gui/app/single_instance.h"
@@ -60,6 +61,23 @@ protected:
             if (probe.waitForConnected(200))
                 return true;
             QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // The station answers on its single-instance socket before its frame has bound the trap
+    // port: wait until the port is taken, so that no trap is sent before anyone listens.
+    bool WaitTrapPortBound(int timeoutMs = 10000) const {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            try {
+                TUdpSocket probe;
+                probe.Open(QStringLiteral("127.0.0.1"), static_cast<quint16>(m_trapPort));
+            } catch (const ESocketError&) {
+                return true; // in use: the station has it
+            }
+            QThread::msleep(20);
         }
         return false;
     }
@@ -144,6 +162,7 @@ TEST_F(ManagerProcessTest, SimulatorTrapsAreInTheLogFileWhileTheStationRuns) {
     auto station = Start();
     ASSERT_TRUE(station->waitForStarted(5000));
     ASSERT_TRUE(WaitListening()) << station->readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitTrapPortBound()) << station->readAllStandardError().toStdString();
     TestSupport::DevsimProcess sim;
     ASSERT_TRUE(sim.Start(
         {"--fleet", "1:1,5:1", "--trap-to", QStringLiteral("127.0.0.1:%1").arg(m_trapPort)}))

@@ -1,0 +1,313 @@
+#include "gui/monitor/rate_chart.h"
+
+#include "core/monitor/monitor_texts.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+
+TRateChart::TRateChart(const TCounterHistory& history, QWidget* parent)
+    : QChartView(parent), m_history(history) {
+    auto* chart = new QChart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    setChart(chart); // the view owns it
+    setRenderHint(QPainter::Antialiasing, false);
+    m_timeAxis = new QDateTimeAxis();
+    m_timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
+    m_timeAxis->setTickCount(6);
+    chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    setMinimumSize(200, 150);
+}
+
+TRateChart::~TRateChart() = default;
+
+void TRateChart::SetCounters(const QList<int>& counters) {
+    m_counters = counters;
+    m_dirty = true;
+    if (isVisible())
+        Rebuild();
+}
+
+qint64 TRateChart::SampleTime(int sample) const {
+    return m_history.Point(0, sample).Time;
+}
+
+qint64 TRateChart::SinceMs() const {
+    if (m_history.SampleCount() == 0 || m_history.CounterCount() == 0)
+        return 0;
+    return std::max<qint64>(0, SampleTime(m_history.SampleCount() - 1) - kSpanMs);
+}
+
+bool TRateChart::ValueAt(const TLine& line, int sample, QPointF& point, bool& segmentStart) const {
+    const TCounterPoint p = m_history.Point(line.Counter, sample);
+    segmentStart = p.SegmentStart;
+    const TAxis& axis = m_axes[line.AxisIndex];
+    double value;
+    if (m_history.Counters()[line.Counter].Kind == TCounterKind::Gauge)
+        value = QualityPercent(static_cast<int>(p.Value));
+    else if (p.Rate)
+        value = *p.Rate;
+    else
+        return false;
+    point = QPointF(static_cast<qreal>(p.Time), value / axis.Scale.Factor);
+    return true;
+}
+
+QLineSeries* TRateChart::AddSegment(TLine& line) {
+    auto* series = new QLineSeries();
+    series->setName(m_history.Counters()[line.Counter].Name);
+    chart()->addSeries(series);
+    series->attachAxis(m_timeAxis);
+    series->attachAxis(m_axes[line.AxisIndex].Axis);
+    if (line.Segments.isEmpty()) {
+        line.Segments << series;
+        return series;
+    }
+    // A further piece of the same line: its colour, and no second legend entry.
+    series->setColor(line.Segments.first()->color());
+    for (QLegendMarker* marker : chart()->legend()->markers(series))
+        marker->setVisible(false);
+    line.Segments << series;
+    return series;
+}
+
+void TRateChart::Rebuild() {
+    ++m_rebuilds;
+    m_dirty = false;
+    m_behind = false;
+    chart()->removeAllSeries();
+    for (const TAxis& axis : m_axes) {
+        chart()->removeAxis(axis.Axis);
+        delete axis.Axis;
+    }
+    m_axes.clear();
+    m_lines.clear();
+
+    for (int counter : m_counters) {
+        if (counter < 0 || counter >= m_history.CounterCount())
+            continue;
+        const TCounterUnit unit = m_history.Counters()[counter].Unit;
+        int axisIndex = -1;
+        for (int a = 0; a < m_axes.size(); ++a)
+            if (m_axes[a].Unit == unit)
+                axisIndex = a;
+        if (axisIndex < 0) {
+            TAxis axis{unit, new QValueAxis(), RateAxisScale(0, unit)};
+            axis.Axis->setLabelFormat(QStringLiteral("%.4g"));
+            axis.Axis->setTitleText(axis.Scale.Title);
+            axis.Axis->setRange(0, axis.Scale.Max);
+            chart()->addAxis(axis.Axis, m_axes.isEmpty() ? Qt::AlignLeft : Qt::AlignRight);
+            axisIndex = static_cast<int>(m_axes.size());
+            m_axes << axis;
+        }
+        TLine line;
+        line.Counter = counter;
+        line.AxisIndex = axisIndex;
+        m_lines << line;
+    }
+    for (TLine& line : m_lines)
+        AddSegment(line);
+
+    const int count = m_history.SampleCount();
+    if (count == 0 || m_history.CounterCount() == 0) {
+        m_lastTime = -1;
+        return;
+    }
+    const qint64 latest = SampleTime(count - 1);
+    int first = count;
+    while (first > 0 && SampleTime(first - 1) >= latest - kSpanMs)
+        --first;
+    // The scale first, from the rates of the period, so the points are placed once.
+    for (int a = 0; a < m_axes.size(); ++a) {
+        double maxRate = 0;
+        for (const TLine& line : m_lines) {
+            if (line.AxisIndex != a)
+                continue;
+            for (int s = first; s < count; ++s) {
+                QPointF point;
+                bool start;
+                if (ValueAt(line, s, point, start))
+                    maxRate = std::max(maxRate, point.y() * m_axes[a].Scale.Factor);
+            }
+        }
+        m_axes[a].Scale = RateAxisScale(maxRate, m_axes[a].Unit);
+    }
+    AppendSamples(first, count);
+    UpdateAxes(latest);
+}
+
+void TRateChart::AppendSamples(int first, int end) {
+    for (TLine& line : m_lines) {
+        const double factor = m_axes[line.AxisIndex].Scale.Factor;
+        QList<QPointF> pending; // new points of the newest piece
+        for (int s = first; s < end; ++s) {
+            QPointF point;
+            bool start = false;
+            const bool has = ValueAt(line, s, point, start);
+            if (start && (line.Segments.last()->count() > 0 || !pending.isEmpty())) {
+                line.Segments.last()->append(pending);
+                pending.clear();
+                AddSegment(line);
+                line.Bucket = -1;
+            }
+            if (!has)
+                continue;
+            const qint64 bucket = static_cast<qint64>(point.x()) / kBucketMs;
+            const double value = point.y() * factor;
+            if (bucket != line.Bucket) {
+                line.Bucket = bucket;
+                line.Sum = value;
+                line.Count = 1;
+                pending << point;
+                continue;
+            }
+            line.Sum += value;
+            ++line.Count;
+            const QPointF mean(point.x(), line.Sum / line.Count / factor);
+            if (!pending.isEmpty())
+                pending.last() = mean;
+            else if (QLineSeries* segment = line.Segments.last(); segment->count() > 0)
+                segment->replace(segment->count() - 1, mean);
+        }
+        if (!pending.isEmpty())
+            line.Segments.last()->append(pending);
+    }
+    if (end > 0)
+        m_lastTime = SampleTime(end - 1);
+}
+
+void TRateChart::DropBefore(qint64 cutoff) {
+    for (TLine& line : m_lines) {
+        bool pieceDropped = false;
+        while (!line.Segments.isEmpty()) {
+            QLineSeries* segment = line.Segments.first();
+            int n = 0;
+            while (n < segment->count() && segment->at(n).x() < cutoff)
+                ++n;
+            if (n == segment->count() && line.Segments.size() > 1) {
+                chart()->removeSeries(segment);
+                delete segment;
+                line.Segments.removeFirst();
+                pieceDropped = true;
+                continue;
+            }
+            if (n > 0)
+                segment->removePoints(0, n);
+            break;
+        }
+        // The legend entry belongs to the first piece.
+        if (pieceDropped)
+            for (QLegendMarker* marker : chart()->legend()->markers(line.Segments.first()))
+                marker->setVisible(true);
+    }
+}
+
+void TRateChart::UpdateAxes(qint64 latest) {
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(latest - kSpanMs),
+                         QDateTime::fromMSecsSinceEpoch(latest));
+    for (int a = 0; a < m_axes.size(); ++a) {
+        TAxis& axis = m_axes[a];
+        double maxShown = 0;
+        for (const TLine& line : m_lines)
+            if (line.AxisIndex == a)
+                for (const QLineSeries* segment : line.Segments)
+                    for (const QPointF& point : segment->points())
+                        maxShown = std::max(maxShown, point.y());
+        const TAxisScale scale = RateAxisScale(maxShown * axis.Scale.Factor, axis.Unit);
+        if (scale.Factor != axis.Scale.Factor) {
+            // Another multiple of the unit: the points of this axis are placed anew.
+            const double ratio = axis.Scale.Factor / scale.Factor;
+            for (const TLine& line : m_lines) {
+                if (line.AxisIndex != a)
+                    continue;
+                for (QLineSeries* segment : line.Segments) {
+                    QList<QPointF> points = segment->points();
+                    for (QPointF& point : points)
+                        point.setY(point.y() * ratio);
+                    segment->replace(points);
+                }
+            }
+        }
+        if (scale.Max != axis.Scale.Max || scale.Factor != axis.Scale.Factor ||
+            axis.Axis->max() != scale.Max) {
+            axis.Axis->setRange(0, scale.Max);
+            axis.Axis->setTitleText(scale.Title);
+        }
+        axis.Scale = scale;
+    }
+}
+
+void TRateChart::Sync() {
+    if (!isVisible()) {
+        m_behind = true;
+        return;
+    }
+    if (m_dirty) {
+        Rebuild();
+        return;
+    }
+    m_behind = false;
+    const int count = m_history.SampleCount();
+    if (count == 0 || m_history.CounterCount() == 0)
+        return;
+    const qint64 latest = SampleTime(count - 1);
+    if (latest == m_lastTime)
+        return;
+    // Behind by more than the period, or a history that lost what we showed: start afresh.
+    if (m_lastTime < 0 || latest < m_lastTime || latest - m_lastTime > kSpanMs ||
+        SampleTime(0) > m_lastTime) {
+        Rebuild();
+        return;
+    }
+    int first = count;
+    while (first > 0 && SampleTime(first - 1) > m_lastTime)
+        --first;
+    AppendSamples(first, count);
+    DropBefore(latest - kSpanMs);
+    UpdateAxes(latest);
+}
+
+void TRateChart::showEvent(QShowEvent* event) {
+    QChartView::showEvent(event);
+    if (m_dirty)
+        Rebuild();
+    else if (m_behind)
+        Sync();
+}
+
+const TRateChart::TLine* TRateChart::LineOf(int counter) const {
+    for (const TLine& line : m_lines)
+        if (line.Counter == counter)
+            return &line;
+    return nullptr;
+}
+
+QList<QPointF> TRateChart::LinePoints(int counter) const {
+    QList<QPointF> points;
+    const TLine* line = LineOf(counter);
+    if (!line)
+        return points;
+    const double factor = m_axes[line->AxisIndex].Scale.Factor;
+    for (const QLineSeries* segment : line->Segments)
+        for (const QPointF& point : segment->points())
+            points << QPointF(point.x(), point.y() * factor);
+    return points;
+}
+
+int TRateChart::SegmentCount(int counter) const {
+    const TLine* line = LineOf(counter);
+    return line ? static_cast<int>(line->Segments.size()) : 0;
+}
+
+QString TRateChart::AxisTitle(int counter) const {
+    const TLine* line = LineOf(counter);
+    return line ? m_axes[line->AxisIndex].Scale.Title : QString();
+}

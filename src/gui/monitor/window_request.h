@@ -1,0 +1,33 @@
+#pragma once
+// A read of a window's own request manager that runs beside the window thread, so the window
+// (and every other window of the station) goes on while a device is slow or silent. The
+// window hands its manager over for the read and does not touch it until the result is back;
+// so the manager is used by one thread at a time, never by two.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <thread>
+
+class TOidManager;
+
+class TWindowRequest : public QObject {
+public:
+    explicit TWindowRequest(QObject* parent = nullptr);
+    // Waits for a read still running (its result is dropped).
+    ~TWindowRequest() override;
+
+    // True from Run until its `done` has been called.
+    bool Busy() const { return m_busy; }
+
+    // Runs `work` with `manager` on a thread of its own. `done` runs later on this object's
+    // thread, from its event loop: with no error, or with the message of what `work` threw.
+    // One read at a time: returns false (and runs nothing) while Busy.
+    bool Run(TOidManager& manager, std::function<void(TOidManager&)> work,
+             std::function<void(const std::optional<QString>& error)> done);
+
+private:
+    std::thread m_thread;
+    bool m_busy = false;
+};

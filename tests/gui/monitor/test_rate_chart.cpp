@@ -1,0 +1,265 @@
+// The monitor's charts: rates from a history fed here (incremental updates, restarts, a
+// hidden chart catching up, the ten-minute period, the axis scale), and from the simulator
+// with a known traffic rate, with the export of what a chart shows.
+
+#include "core/monitor/monitor_polls.h"
+#include "core/monitor/statistics_tree.h"
+#include "gui/monitor/rate_chart.h"
+#include "monitor_test_support.h"
+
+#include <QFile>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace MonitorTest;
+
+namespace {
+
+constexpr qint64 kStart = 1'800'000'000'000; // ms since the epoch
+
+// Feeds a statistics history one sample every `stepMs` (by default one per point of a
+// chart): counter 0 (bytes) grows by `bytes`, counter 1 (packets) by `packets` per second,
+// the others stand still.
+class TFeeder {
+public:
+    explicit TFeeder(TCounterHistory& history, qint64 stepMs = TRateChart::kBucketMs)
+        : m_history(history), m_stepMs(stepMs) {}
+    TSampleOutcome Next(quint32 bytes, quint32 packets) {
+        m_values.resize(m_history.CounterCount());
+        m_values[0] += static_cast<quint32>(bytes * m_stepMs / 1000);
+        m_values[1] += static_cast<quint32>(packets * m_stepMs / 1000);
+        m_upTime += static_cast<quint32>(m_stepMs / 10);
+        m_hostMs += m_stepMs;
+        return m_history.AddSample(m_upTime, m_values, m_hostMs);
+    }
+    // The device starts again: up-time and counters from (near) zero.
+    TSampleOutcome Restart() {
+        m_values.fill(0);
+        m_upTime = 50;
+        m_hostMs += m_stepMs;
+        return m_history.AddSample(m_upTime, m_values, m_hostMs);
+    }
+
+private:
+    TCounterHistory& m_history;
+    qint64 m_stepMs;
+    QList<quint32> m_values;
+    quint32 m_upTime = 1000;
+    qint64 m_hostMs = kStart;
+};
+
+QList<double> Rates(const QList<QPointF>& points) {
+    QList<double> rates;
+    for (const QPointF& p : points)
+        rates << p.y();
+    return rates;
+}
+
+class RateChart : public ::testing::Test {
+protected:
+    RateChart() : m_history(StatisticsCounters(ptLX310), 1000), m_chart(m_history) {
+        m_chart.resize(640, 400);
+        m_chart.show();
+    }
+    TCounterHistory m_history;
+    TRateChart m_chart;
+};
+
+class ChartsAgainstTheSimulator : public MonitorFixture {};
+
+} // namespace
+
+TEST_F(RateChart, NewSamplesAddOnePointPerLineWithoutRebuilding) {
+    m_chart.SetCounters({0, 1});
+    TFeeder feed(m_history);
+    feed.Next(52000, 180);
+    m_chart.Sync();
+    feed.Next(52000, 180);
+    m_chart.Sync();
+    const int rebuilds = m_chart.RebuildCount();
+    for (int i = 0; i < 20; ++i) {
+        feed.Next(52000, 180);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(m_chart.RebuildCount(), rebuilds);
+    const QList<QPointF> bytes = m_chart.LinePoints(0);
+    ASSERT_EQ(bytes.size(), 21); // the first sample has no rate
+    for (double rate : Rates(bytes))
+        EXPECT_DOUBLE_EQ(rate, 52000.0);
+    for (double rate : Rates(m_chart.LinePoints(1)))
+        EXPECT_DOUBLE_EQ(rate, 180.0);
+    EXPECT_EQ(bytes.last().x(), static_cast<qreal>(m_history.Latest(0).Time));
+    // One axis per unit, scaled to the rates.
+    EXPECT_EQ(m_chart.AxisTitle(0), QStringLiteral("kbytes/s"));
+    EXPECT_EQ(m_chart.AxisTitle(1), QStringLiteral("packets/s"));
+    EXPECT_TRUE(m_chart.LinePoints(2).isEmpty());
+    // A repeated answer adds nothing.
+    EXPECT_EQ(m_history.AddSample(m_history.Latest(0).UpTime, QList<quint32>(24, 0), kStart),
+              TSampleOutcome::Repeated);
+    m_chart.Sync();
+    EXPECT_EQ(m_chart.LinePoints(0).size(), 21);
+}
+
+TEST_F(RateChart, SamplesFasterThanAPointShareItsMean) {
+    m_chart.SetCounters({0});
+    // Four samples a point: the newest point is updated, not a new one added.
+    TFeeder feed(m_history, TRateChart::kBucketMs / 4);
+    feed.Next(1000, 1);
+    m_chart.Sync();
+    const quint32 rates[] = {1000, 1000, 1000, 2000, 2000, 2000, 2000, 4000};
+    for (quint32 rate : rates) {
+        feed.Next(rate, 1);
+        m_chart.Sync();
+    }
+    // Rates at 1.0 and 1.5 s make the first point, 2.0 to 3.5 s the second, 4.0 and 4.5 s
+    // the third (points cover 2 s each).
+    const QList<QPointF> points = m_chart.LinePoints(0);
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_DOUBLE_EQ(points[0].y(), 1000.0);
+    EXPECT_DOUBLE_EQ(points[1].y(), (1000.0 + 3 * 2000.0) / 4);
+    EXPECT_DOUBLE_EQ(points[2].y(), (2000.0 + 4000.0) / 2);
+    EXPECT_EQ(points[2].x(), static_cast<qreal>(m_history.Latest(0).Time));
+    // Built from scratch, the same points.
+    m_chart.SetCounters({0});
+    EXPECT_EQ(m_chart.LinePoints(0), points);
+}
+
+TEST_F(RateChart, ARestartStartsANewPieceOfLine) {
+    m_chart.SetCounters({0});
+    TFeeder feed(m_history);
+    for (int i = 0; i < 4; ++i) {
+        feed.Next(1000, 1);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(feed.Restart(), TSampleOutcome::Restarted);
+    m_chart.Sync();
+    // A new piece begins at the restart (no rate there), the first keeps its points.
+    EXPECT_EQ(m_chart.SegmentCount(0), 2);
+    EXPECT_EQ(m_chart.LinePoints(0).size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        feed.Next(2000, 1);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(m_chart.SegmentCount(0), 2);
+    EXPECT_EQ(Rates(m_chart.LinePoints(0)), (QList<double>{1000, 1000, 1000, 2000, 2000, 2000}));
+    // The same from scratch (a new selection) gives the same pieces.
+    m_chart.SetCounters({0});
+    EXPECT_EQ(m_chart.SegmentCount(0), 2);
+    EXPECT_EQ(m_chart.LinePoints(0).size(), 6);
+}
+
+TEST_F(RateChart, AHiddenChartWaitsAndCatchesUpWhenShown) {
+    m_chart.SetCounters({0});
+    TFeeder feed(m_history);
+    for (int i = 0; i < 3; ++i) {
+        feed.Next(500, 1);
+        m_chart.Sync();
+    }
+    const int rebuilds = m_chart.RebuildCount();
+    m_chart.hide();
+    for (int i = 0; i < 5; ++i) {
+        feed.Next(700, 1);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(m_chart.LinePoints(0).size(), 2);
+    m_chart.show();
+    EXPECT_EQ(Rates(m_chart.LinePoints(0)), (QList<double>{500, 500, 700, 700, 700, 700, 700}));
+    EXPECT_EQ(m_chart.RebuildCount(), rebuilds);
+}
+
+TEST_F(RateChart, TheChartKeepsTenMinutesAndScalesItsAxis) {
+    m_chart.SetCounters({0});
+    TFeeder feed(m_history);
+    for (int i = 0; i < 350; ++i) {
+        feed.Next(i < 320 ? 400 : 5'000'000, 1);
+        m_chart.Sync();
+    }
+    const QList<QPointF> points = m_chart.LinePoints(0);
+    const qint64 latest = m_history.Latest(0).Time;
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_GE(points.first().x(), latest - TRateChart::kSpanMs);
+    EXPECT_EQ(points.size(), 301);
+    EXPECT_EQ(m_chart.SinceMs(), latest - TRateChart::kSpanMs);
+    // The axis moved to another multiple of its unit; the rates read the same.
+    EXPECT_EQ(m_chart.AxisTitle(0), QStringLiteral("Mbytes/s"));
+    EXPECT_NEAR(points.first().y(), 400.0, 1e-6);
+    EXPECT_NEAR(points.last().y(), 5'000'000.0, 1e-3);
+}
+
+TEST_F(RateChart, GaugesAreShownInPercent) {
+    TCounterHistory quality(WirelessQualityCounters(), 1000);
+    TRateChart chart(quality);
+    chart.show();
+    chart.SetCounters({0, 1});
+    for (quint32 i = 0; i < 3; ++i) {
+        quality.AddSample(200 * (i + 1), {7, 15}, kStart + TRateChart::kBucketMs * i);
+        chart.Sync();
+    }
+    EXPECT_EQ(Rates(chart.LinePoints(0)), (QList<double>{47, 47, 47}));
+    EXPECT_EQ(Rates(chart.LinePoints(1)), (QList<double>{100, 100, 100}));
+    EXPECT_EQ(chart.AxisTitle(0), QStringLiteral("%"));
+}
+
+TEST_F(ChartsAgainstTheSimulator, RatesMatchTheTrafficAndTheChartExportsWhatItShows) {
+    StartFleet({"--fleet", "1:1"});
+    const QString ap = m_sim.Devices()[0].Address;
+    ASSERT_EQ(m_sim.Command(QStringLiteral("traffic %1 200000").arg(ap)), QStringLiteral("ok"));
+    TFormDeviceInfo& monitor = OpenLoaded(Device(0, 0x1B0));
+    monitor.SetPollInterval(kFastPoll);
+    monitor.pgcDeviceInfo->setCurrentWidget(monitor.tbsStatistics);
+    const TStatisticsTreeModel& tree = monitor.StatisticsTree();
+    // The Ethernet transmission branch: bytes and packets.
+    const QModelIndex branch = tree.index(0, 0, tree.index(0, 0));
+    monitor.tvStatistics->setCurrentIndex(branch);
+    TRateChart* chart = monitor.Chart(TFormDeviceInfo::pkStatistics);
+    EXPECT_EQ(chart->Counters(), (QList<int>{0, 1, 2, 3, 4}));
+    monitor.tbtnStartStatistics->click();
+    ASSERT_TRUE(WaitFor([&] { return chart->LinePoints(0).size() >= 2; }));
+    // Rates from the device's up-time: 200000 bytes/s and 200000 / 1000 packets/s.
+    const QList<QPointF> bytes = chart->LinePoints(0);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        EXPECT_NEAR(bytes[i].y(), 200000.0, 2000.0) << i;
+    const QList<QPointF> packets = chart->LinePoints(1);
+    ASSERT_FALSE(packets.isEmpty());
+    EXPECT_NEAR(packets.last().y(), 200.0, 2.0);
+    EXPECT_EQ(chart->AxisTitle(0), QStringLiteral("kbytes/s"));
+    EXPECT_EQ(chart->AxisTitle(1), QStringLiteral("packets/s"));
+    EXPECT_TRUE(tree.LeafIndex(0).data().toString().startsWith("Total bytes of Tx Frames : "));
+
+    // A leaf: that counter only.
+    monitor.tvStatistics->setCurrentIndex(tree.LeafIndex(5));
+    EXPECT_EQ(chart->Counters(), QList<int>{5});
+    EXPECT_FALSE(chart->LinePoints(5).isEmpty());
+    monitor.tbtnStopStatistics->click();
+
+    // Export: what the chart shows, as CSV.
+    const QString path = m_dir.filePath(QStringLiteral("rx.csv"));
+    m_services.FileAnswers = {path};
+    monitor.tbtnExportStatistics->click();
+    ASSERT_EQ(m_services.FileQuestions.size(), 1u);
+    EXPECT_TRUE(m_services.FileQuestions[0].Save);
+    EXPECT_EQ(m_services.FileQuestions[0].Filter, QStringLiteral("CSV Files (*.csv)"));
+    EXPECT_EQ(m_services.FileQuestions[0].Suffix, QStringLiteral("csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("time,counter,value,rate"));
+    const TCounterHistory& history = monitor.History(TFormDeviceInfo::pkStatistics);
+    EXPECT_EQ(lines.size(), 1 + history.SampleCount());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].section(',', 1, 1),
+                  QStringLiteral("Ethernet/Reception/Total bytes of Rx Frames"));
+    EXPECT_NEAR(lines.last().section(',', 3, 3).toDouble(), 200000.0, 2000.0);
+
+    // A file that cannot be written: an error box, nothing else.
+    m_services.FileAnswers = {m_dir.filePath(QStringLiteral("missing/dir/rx.csv"))};
+    monitor.tbtnExportStatistics->click();
+    ASSERT_EQ(m_services.Boxes.size(), 1u);
+    EXPECT_TRUE(m_services.Boxes[0].Text.startsWith(QStringLiteral("Cannot create")));
+    // Cancelled: nothing written, nothing said.
+    monitor.tbtnExportStatistics->click();
+    EXPECT_EQ(m_services.Boxes.size(), 1u);
+}
