@@ -266,6 +266,27 @@ TEST_F(FirmwareForm, TwoHostsAreUpgradedUnderTheLowerCaseName) {
     ExpectUntouched(2);
 }
 
+// The file is read once: replaced on disk during the first transfer, it does not change what
+// the later hosts get (nor what was checked).
+TEST_F(FirmwareForm, TheImageCheckedIsTheImageSent) {
+    StartFleet();
+    const QByteArray image = Image(20000);
+    const QString path = WriteFile(QStringLiteral("ap.dwn"), image);
+    auto form = Form({0, 1});
+    bool replaced = false;
+    QObject::connect(form->prgUpgrade, &QProgressBar::valueChanged, [&](int value) {
+        if (replaced || value == 0)
+            return;
+        replaced = true;
+        WriteFile(QStringLiteral("ap.dwn"), Image(500, 0x21));
+    });
+    Upgrade(*form, path);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(m_services.BoxTexts(), QStringList{"Upgrade complete."});
+    for (int device : {0, 1})
+        EXPECT_EQ(Firmware(device, QStringLiteral("sha1")), Sha1(image)) << device;
+}
+
 TEST_F(FirmwareForm, TheSmallestImageIs242Bytes) {
     StartFleet();
     struct TCase {
