@@ -14,7 +14,8 @@ class TDialogServices {
 public:
     virtual ~TDialogServices() = default;
 
-    // A modal message box; returns the button pressed.
+    // A modal message box showing `text` as plain text (it may come from a device); returns
+    // the button pressed.
     virtual QMessageBox::StandardButton
     MessageBox(QWidget* parent, const QString& text, const QString& caption,
                QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -199,6 +199,15 @@ void TFormMain::LoadSettings() {
     FRefreshInterval = settings.RefreshInterval;
     m_network = settings.Network;
     SetSnmpOptions(m_network);
+    m_firmware = settings.Firmware;
+    if (!settings.Notes.isEmpty()) {
+        const QString text = settings.Notes.join(QLatin1Char('\n'));
+        qWarning("%s", qPrintable(text));
+        QTimer::singleShot(0, this, [this, text] {
+            Services().MessageBox(this, text, QStringLiteral("Settings"), QMessageBox::Ok,
+                                  QMessageBox::Warning);
+        });
+    }
 }
 
 void TFormMain::SaveSettings() {
@@ -211,6 +220,7 @@ TMainSettings TFormMain::CurrentSettings() const {
     settings.DiscoveryTimeout = FDiscoveryTimeout;
     settings.RefreshInterval = FRefreshInterval;
     settings.Network = m_network;
+    settings.Firmware = m_firmware;
     return settings;
 }
 

@@ -48,6 +48,7 @@ public:
     void StoreTimeout(int ms) { FTimeout = ms; }
     void StoreDiscoveryTimeout(int ms) { FDiscoveryTimeout = ms; }
     void StoreRefreshInterval(int ms) { FRefreshInterval = ms; }
+    // What the settings could not give is said once in a box, after the frame is shown.
     void LoadSettings();
     void SaveSettings();
     // The settings as Preferences shows them (times and network group).
@@ -55,6 +56,9 @@ public:
     // Takes settings confirmed in Preferences: stores them, writes them at once and hands the
     // times to every child, in child order.
     void ApplyPreferences(const TMainSettings& settings);
+
+    // The firmware image header's constants (settings group "Firmware").
+    const TFirmwareHeaderKey& FirmwareHeaderKey() const { return m_firmware.HeaderKey; }
 
     TOrvManager& OrvManager() { return *FOrvManager; }
     // Handed to every window the frame creates.
@@ -125,6 +129,7 @@ private:
     int FDiscoveryTimeout = TMainSettings::kDefaultDiscoveryTimeout;
     int FRefreshInterval = TMainSettings::kDefaultRefreshInterval;
     TSnmpOptions m_network;
+    TFirmwareSettings m_firmware;
     TOptions m_options;
     QMdiArea* m_mdiArea;
     std::unique_ptr<TOrvManager> FOrvManager;

@@ -61,8 +61,10 @@ TFormPreferences::TFormPreferences(const TMainSettings& settings, TDialogService
                            QStringLiteral("( 1..65535 )"), network);
     medtTrapPort = AddRow(networkGrid, 3, QStringLiteral("Trap Port : "),
                           QStringLiteral("( 1..65535 )"), network);
+    medtTftpPort = AddRow(networkGrid, 4, QStringLiteral("TFTP Port : "),
+                          QStringLiteral("( 1..65535 )"), network);
     edtDiscoveryTarget = AddRow(
-        networkGrid, 4, QStringLiteral("Discovery Target : "),
+        networkGrid, 5, QStringLiteral("Discovery Target : "),
         QStringLiteral("address or range a.b.c.d/n (n %1..32)").arg(kMinSweepPrefix), network);
     outer->addWidget(network);
 
@@ -78,23 +80,26 @@ TFormPreferences::TFormPreferences(const TMainSettings& settings, TDialogService
     medtTimeOut->setObjectName(QStringLiteral("medtTimeOut"));
     medtDiscoveryTimeout->setObjectName(QStringLiteral("medtDiscoveryTimeout"));
     medtRefreshInterval->setObjectName(QStringLiteral("medtRefreshInterval"));
+    medtTftpPort->setObjectName(QStringLiteral("medtTftpPort"));
     // Two or three digit places, blank shown as a space.
     medtTimeOut->setInputMask(QStringLiteral("00; "));
     medtDiscoveryTimeout->setInputMask(QStringLiteral("00; "));
     medtRefreshInterval->setInputMask(QStringLiteral("000; "));
     medtAgentPort->setInputMask(QStringLiteral("00000; "));
     medtTrapPort->setInputMask(QStringLiteral("00000; "));
+    medtTftpPort->setInputMask(QStringLiteral("00000; "));
 
     m_fields = {
         {medtTimeOut, 1, 30, 3},          {medtDiscoveryTimeout, 1, 10, 3},
         {medtRefreshInterval, 1, 999, 5}, {medtAgentPort, 1, 65535, 161},
-        {medtTrapPort, 1, 65535, 162},
+        {medtTrapPort, 1, 65535, 162},    {medtTftpPort, 1, 65535, 69},
     };
     medtTimeOut->setText(QString::number(settings.Timeout / 1000));
     medtDiscoveryTimeout->setText(QString::number(settings.DiscoveryTimeout / 1000));
     medtRefreshInterval->setText(QString::number(settings.RefreshInterval / 1000));
     medtAgentPort->setText(QString::number(settings.Network.AgentPort));
     medtTrapPort->setText(QString::number(settings.Network.TrapPort));
+    medtTftpPort->setText(QString::number(settings.Network.TftpPort));
     edtReadCommunity->setText(QString::fromLatin1(settings.Network.ReadCommunity));
     edtWriteCommunity->setText(QString::fromLatin1(settings.Network.WriteCommunity));
     edtDiscoveryTarget->setText(settings.Network.DiscoveryTarget);
@@ -126,12 +131,13 @@ void TFormPreferences::bbtnOKClick() {
     // Exactly what discovery accepts: a range it would refuse is refused here, not at F5.
     const QString target = edtDiscoveryTarget->text().trimmed();
     if (const QString error = DiscoveryTargetError(target); !error.isEmpty()) {
-        m_services.MessageBox(this,
-                              QStringLiteral("%1.\nDiscovery Target must be an address (a.b.c.d) or a "
-                                             "range (a.b.c.d/n) of at most /%2 (n from %2 to 32).")
-                                  .arg(error)
-                                  .arg(kMinSweepPrefix),
-                              QStringLiteral("Invalid Paramater"));
+        m_services.MessageBox(
+            this,
+            QStringLiteral("%1.\nDiscovery Target must be an address (a.b.c.d) or a "
+                           "range (a.b.c.d/n) of at most /%2 (n from %2 to 32).")
+                .arg(error)
+                .arg(kMinSweepPrefix),
+            QStringLiteral("Invalid Paramater"));
         edtDiscoveryTarget->setFocus();
         return;
     }
@@ -142,6 +148,7 @@ void TFormPreferences::bbtnOKClick() {
     m_settings.RefreshInterval = FieldValue(m_fields[2]) * 1000;
     m_settings.Network.AgentPort = static_cast<quint16>(FieldValue(m_fields[3]));
     m_settings.Network.TrapPort = static_cast<quint16>(FieldValue(m_fields[4]));
+    m_settings.Network.TftpPort = static_cast<quint16>(FieldValue(m_fields[5]));
     m_settings.Network.ReadCommunity = edtReadCommunity->text().toLatin1();
     m_settings.Network.WriteCommunity = edtWriteCommunity->text().toLatin1();
     m_settings.Network.DiscoveryTarget = target;

@@ -29,6 +29,7 @@ public:
     QLineEdit* edtWriteCommunity;
     QLineEdit* medtAgentPort;
     QLineEdit* medtTrapPort;
+    QLineEdit* medtTftpPort;
     QLineEdit* edtDiscoveryTarget;
     QPushButton* bbtnOK;
     QPushButton* bbtnCancel;

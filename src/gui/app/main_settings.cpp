@@ -1,5 +1,6 @@
 #include "gui/app/main_settings.h"
 
+#include "core/common/error.h"
 #include "core/snmp/discovery_target.h"
 
 #include <QStringList>
@@ -63,6 +64,21 @@ void TMainSettings::Load(QSettings& settings) {
             .trimmed();
     Network.DiscoveryTarget =
         DiscoveryTargetError(target).isEmpty() ? target : defaults.DiscoveryTarget;
+    Network.TftpPort = static_cast<quint16>(
+        ReadPort(settings, QStringLiteral("Network/TFTP Port"), defaults.TftpPort));
+
+    const QString mask = ReadText(settings, QStringLiteral("Firmware/Header Mask"), QString());
+    const QString swaps = ReadText(settings, QStringLiteral("Firmware/Header Swaps"), QString());
+    Firmware = TFirmwareSettings();
+    try {
+        Firmware.HeaderKey = ParseFirmwareHeaderKey(mask, swaps);
+    } catch (const EError& error) {
+        Firmware.UnreadTexts = std::pair(mask, swaps);
+        Notes << QStringLiteral("Firmware settings: %1. The built-in header constants are used "
+                                "(Header Mask %2, Header Swaps %3).")
+                     .arg(error.Message(), FirmwareHeaderMaskText(Firmware.HeaderKey),
+                          FirmwareHeaderSwapsText(Firmware.HeaderKey));
+    }
 }
 
 void TMainSettings::Save(QSettings& settings) const {
@@ -79,6 +95,11 @@ void TMainSettings::Save(QSettings& settings) const {
     settings.setValue(QStringLiteral("Network/Agent Port"), QString::number(Network.AgentPort));
     settings.setValue(QStringLiteral("Network/Trap Port"), QString::number(Network.TrapPort));
     settings.setValue(QStringLiteral("Network/Discovery Target"), Network.DiscoveryTarget);
+    settings.setValue(QStringLiteral("Network/TFTP Port"), QString::number(Network.TftpPort));
+    const auto [mask, swaps] = Firmware.UnreadTexts.value_or(std::pair(
+        FirmwareHeaderMaskText(Firmware.HeaderKey), FirmwareHeaderSwapsText(Firmware.HeaderKey)));
+    settings.setValue(QStringLiteral("Firmware/Header Mask"), mask);
+    settings.setValue(QStringLiteral("Firmware/Header Swaps"), swaps);
     settings.sync();
 }
 

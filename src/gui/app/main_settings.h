@@ -7,13 +7,20 @@
 //   General/Time Out               ms, default 3000, 1000..30000 (key kTimeOutKey, see there)
 //   HostView/Discovery Time Out    ms, default 3000, 1000..10000
 //   HostView/Refresh Interval      ms, default 5000, 1000..999000
-//   Network/Read Community, Write Community, Agent Port, Trap Port, Discovery Target
+//   Network/Read Community, Write Community, Agent Port, Trap Port, Discovery Target,
+//           TFTP Port (default 69, 1..65535)
+//   Firmware/Header Mask, Header Swaps   the image header's constants, as
+//           ParseFirmwareHeaderKey reads them ("0x5A", "0-13,1-6,..."); the built-in ones
+//           when empty or missing
 
+#include "core/firmware/firmware_image.h"
 #include "core/snmp/snmp_options.h"
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 inline constexpr const char* kAppTitle = "Vantorel Manager System";
 inline constexpr const char* kOrganization = "Vantorel";
@@ -21,6 +28,15 @@ inline constexpr const char* kOrganization = "Vantorel";
 // QSettings keeps the INI section [General] as its root group (a group named "General"
 // would be written as [%General]), so "Time Out" of section "General" is a root key.
 inline constexpr const char* kTimeOutKey = "Time Out";
+
+// The firmware group.
+struct TFirmwareSettings {
+    TFirmwareHeaderKey HeaderKey = TFirmwareHeaderKey::Default();
+    // The stored texts when they could not be read (mask, swaps): written back unchanged, so
+    // an operator's typo is reported at every start instead of being replaced by the
+    // built-in values.
+    std::optional<std::pair<QString, QString>> UnreadTexts;
+};
 
 struct TMainSettings {
     static constexpr int kDefaultTimeout = 3000;
@@ -31,9 +47,13 @@ struct TMainSettings {
     int DiscoveryTimeout = kDefaultDiscoveryTimeout;
     int RefreshInterval = kDefaultRefreshInterval;
     TSnmpOptions Network;
+    TFirmwareSettings Firmware;
+    // What Load could not use, one line each, saying what is used instead (for the operator).
+    QStringList Notes;
 
     // Missing or non-numeric values give the default; numbers are then clamped to the range.
-    // A discovery target that discovery would refuse gives the default target.
+    // A discovery target that discovery would refuse gives the default target. Header
+    // constants that cannot be read give the built-in ones and a note.
     void Load(QSettings& settings);
     void Save(QSettings& settings) const;
 

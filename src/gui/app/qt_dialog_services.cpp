@@ -31,6 +31,8 @@ QMessageBox::StandardButton TQtDialogServices::MessageBox(QWidget* parent, const
                                                           QMessageBox::StandardButtons buttons,
                                                           QMessageBox::Icon icon) {
     QMessageBox box(icon, caption, text, buttons, parent);
+    // Texts may come from a device or a server: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

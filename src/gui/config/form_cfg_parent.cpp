@@ -2,6 +2,7 @@
 
 #include "core/common/posted_events.h"
 #include "core/config/cfg_page_model.h"
+#include "gui/app/busy_input_guard.h"
 #include "gui/app/dialog_services.h"
 #include "gui/config/form_cfg_child.h"
 #include "gui/config/form_export_cfg.h"
@@ -9,7 +10,6 @@
 #include "gui/config/wait_cursor.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <optional>
 #include <utility>
 
@@ -30,43 +30,23 @@ QEvent* CfgEvent(int type, const TCfgMessage& message) {
     }
 }
 
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 TFormCfgParent::TFormCfgParent(const TCfgDialogInfo& dialog, const TDeviceInfo& hostInfo,
                                TDialogServices& services, QWidget* owner)
     : QDialog(owner), TFormHostInfo(hostInfo), m_services(services),
-      m_model(dialog, HostInfo, Manager.get()) {
+      m_model(dialog, HostInfo, Manager.get()), m_busyGuard(new TBusyInputGuard(*this)) {
     m_pages = QList<TFormCfgChild*>(m_model.PageCount(), nullptr);
 }
 
 TFormCfgParent::~TFormCfgParent() {
-    if (m_busy)
-        qApp->removeEventFilter(this);
     // The pages are bound to the page models: they go first.
     for (TFormCfgChild* page : m_pages)
         delete page;
+}
+
+bool TFormCfgParent::Busy() const {
+    return m_busyGuard->Busy();
 }
 
 void TFormCfgParent::SetPage(int index, TFormCfgChild* page) {
@@ -74,14 +54,11 @@ void TFormCfgParent::SetPage(int index, TFormCfgChild* page) {
 }
 
 void TFormCfgParent::SetBusy(bool busy) {
-    if (m_busy == busy)
+    if (m_busyGuard->Busy() == busy)
         return;
-    m_busy = busy;
-    if (busy) {
-        qApp->installEventFilter(this);
+    m_busyGuard->SetBusy(busy);
+    if (busy)
         return;
-    }
-    qApp->removeEventFilter(this);
     for (const auto& [type, message] : std::exchange(m_deferred, {}))
         QCoreApplication::postEvent(this, CfgEvent(type, message));
 }
@@ -207,7 +184,7 @@ bool TFormCfgParent::ReadConfigFile(const QList<bool>& chosen, const QString& fi
 }
 
 void TFormCfgParent::ProcessProgressEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ::ProcessProgressEvents();
 }
 
 void TFormCfgParent::CloseDialog(int result) {
@@ -220,17 +197,9 @@ void TFormCfgParent::CloseDialog(int result) {
 }
 
 void TFormCfgParent::reject() {
-    if (m_busy)
+    if (Busy())
         return;
     QDialog::reject();
-}
-
-void TFormCfgParent::closeEvent(QCloseEvent* event) {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void TFormCfgParent::showEvent(QShowEvent* event) {
@@ -242,20 +211,13 @@ void TFormCfgParent::showEvent(QShowEvent* event) {
     }
 }
 
-bool TFormCfgParent::eventFilter(QObject* watched, QEvent* event) {
-    if (m_busy && watched->isWidgetType() && IsUserInput(event->type()) &&
-        static_cast<QWidget*>(watched)->window() == this)
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
 bool TFormCfgParent::event(QEvent* event) {
     const int type = event->type();
     if (type != WM_CFG_PAGE_MODIFIED && type != WM_CFG_PAGE_ERROR && type != WM_CFG_STORE_DONE)
         return QDialog::event(event);
     // All three carry the same payload.
     const TCfgMessage message = static_cast<TPageModifiedEvent*>(event)->Data;
-    if (m_busy) {
+    if (Busy()) {
         // Handled after the running load or store, never inside it (progress runs events).
         m_deferred.append({type, message});
         return true;

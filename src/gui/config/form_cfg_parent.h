@@ -23,6 +23,7 @@
 #include <utility>
 
 class EInvalidParameter;
+class TBusyInputGuard;
 class TDialogServices;
 class TFormCfgChild;
 
@@ -42,7 +43,7 @@ public:
                    TDialogServices& services, QWidget* owner = nullptr);
     ~TFormCfgParent() override;
 
-    bool Busy() const { return m_busy; }
+    bool Busy() const;
     int PageCount() const { return m_model.PageCount(); }
     bool PageLoaded(int index) const { return m_model.PageLoaded(index); }
     // The widget pages in tab order (null where none was set).
@@ -76,7 +77,7 @@ public:
     bool ReadConfigFile(const QList<bool>& chosen, const QString& fileName);
 
     // For pages whose exchange reports progress: runs pending events (repaints, timers)
-    // while the dialog is Busy, so input to it is dropped.
+    // while the dialog is Busy, so input to it is dropped (TBusyInputGuard).
     void ProcessProgressEvents();
 
     // Closes with `result` now, or as soon as the dialog is shown when it is not yet (a load
@@ -96,8 +97,6 @@ protected:
     void SetBusy(bool busy);
 
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -107,7 +106,7 @@ private:
     TDialogServices& m_services;
     TCfgDialogModel m_model;
     QList<TFormCfgChild*> m_pages;
-    bool m_busy = false;
+    TBusyInputGuard* m_busyGuard; // child of the dialog
     // Messages that arrived while Busy, posted again when it ends.
     QList<std::pair<int, TCfgMessage>> m_deferred;
     bool m_closePending = false;

@@ -7,9 +7,10 @@
 #include "core/hosts/row_poll.h"
 #include "core/snmp/orv_manager.h"
 #include "gui/app/dialog_services.h"
-#include "gui/config/form_cfg_dialog.h"
 #include "gui/app/form_main.h"
+#include "gui/config/form_cfg_dialog.h"
 #include "gui/config/form_host_info.h"
+#include "gui/firmware/form_update_firmware.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
 #include "gui/hosts/host_monitors.h"
@@ -28,6 +29,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <optional>
 
 namespace {
 
@@ -532,16 +534,39 @@ void TFormList::acHostConfigExecute() {
 }
 
 void TFormList::acUpgradeFirmwareExecute() {
+    // The answering rows; the first of them is the reference (its record goes to the form).
     QStringList addresses;
-    for (const THostRow* row : SelectedRows())
-        if (row->Device.Status == hsOnline)
-            addresses << row->Device.Address;
+    std::optional<TDeviceInfo> reference;
+    for (const THostRow* row : SelectedRows()) {
+        if (row->Device.Status != hsOnline)
+            continue;
+        if (!reference)
+            reference = row->Device;
+        addresses << row->Device.Address;
+    }
     // A device being loaded answers no polls: the monitors of these hosts stop theirs and
     // leave them stopped.
     auto* frame = qobject_cast<TFormMain*>(window());
     StopMonitorPolls(frame ? frame->MdiArea() : nullptr, addresses);
-    // The upgrade form opens here once it exists: `addresses` is its address list; the rows'
-    // polls are suspended around it (SuspendSelectedPolls/ResumeSelectedPolls).
+    if (!reference || !IsManagedProduct(reference->ProductType))
+        return;
+
+    TFormUpdateFirmware form(addresses.join(QLatin1Char('\t')), *reference, m_services, this);
+    if (frame)
+        form.Upgrade().HeaderKey = frame->FirmwareHeaderKey();
+    SuspendSelectedPolls();
+    try {
+        {
+            TWaitCursor cursor;
+            form.ReadDeviceModel();
+        }
+        m_services.ExecDialog(form);
+    } catch (const EError& error) {
+        ShowError(error.Message());
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+    ResumeSelectedPolls();
 }
 
 void TFormList::ResetSelected(bool loadDefault) {

@@ -50,6 +50,22 @@ TEST(QtDialogServicesTest, MessageBoxReturnsTheButtonPressed) {
     EXPECT_EQ(text, QStringLiteral("Restart the selected device ?"));
 }
 
+// A device's or server's text such as a TFTP error is shown as it came, never as markup.
+TEST(QtDialogServicesTest, MessageBoxShowsPlainText) {
+    TQtDialogServices services;
+    const QString text = QStringLiteral("Failed to upgrade the KMV firmware (<b>Flash</b> &amp;).");
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        format = box.textFormat();
+        shown = box.text();
+        box.button(QMessageBox::Ok)->click();
+    });
+    services.ErrorBox(nullptr, text, QStringLiteral("Error"));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+}
+
 TEST(QtDialogServicesTest, InputBoxGivesTheTextOrTheDefaultOnCancel) {
     TQtDialogServices services;
     WhenModal<QInputDialog>([](QInputDialog& dialog) {

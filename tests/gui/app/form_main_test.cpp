@@ -403,6 +403,46 @@ TEST_F(FormMainTest, NetworkPreferencesReachTheDiscoveryAndTrapManager) {
               QString::number(changed.Network.TrapPort));
 }
 
+TEST_F(FormMainTest, TftpPortAndHeaderConstantsComeFromTheSettings) {
+    {
+        QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Network/TFTP Port"), QStringLiteral("16969"));
+        settings.setValue(QStringLiteral("Firmware/Header Mask"), QStringLiteral("0x33"));
+    }
+    auto frame = m_fixture.Make();
+    EXPECT_EQ(SnmpOptions().TftpPort, 16969);
+    TFirmwareHeaderKey expected = TFirmwareHeaderKey::Default();
+    expected.Mask = 0x33;
+    EXPECT_EQ(frame->FirmwareHeaderKey(), expected);
+    TMainSettings changed = frame->CurrentSettings();
+    changed.Network.TftpPort = 6969;
+    frame->ApplyPreferences(changed);
+    EXPECT_EQ(SnmpOptions().TftpPort, 6969);
+    EXPECT_EQ(frame->FirmwareHeaderKey(), expected);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join('\n').toStdString();
+    QSettings written(m_fixture.SettingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Network/TFTP Port")).toString(), "6969");
+    EXPECT_EQ(written.value(QStringLiteral("Firmware/Header Mask")).toString(), "0x33");
+}
+
+// Settings that could not be used are said once, in a box after start-up.
+TEST_F(FormMainTest, UnreadableHeaderConstantsAreReportedOnce) {
+    {
+        QSettings settings(m_fixture.SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Firmware/Header Swaps"), QStringLiteral("1-2"));
+    }
+    auto frame = m_fixture.Make();
+    EXPECT_TRUE(Boxes().isEmpty()); // not while the frame is being built
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith(QStringLiteral("Settings: Firmware settings: Header Swaps")))
+        << Boxes()[0].toStdString();
+    EXPECT_EQ(frame->FirmwareHeaderKey(), TFirmwareHeaderKey::Default());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Boxes().size(), 1);
+}
+
 TEST_F(FormMainTest, WindowMenuListsTheOpenChildren) {
     auto frame = m_fixture.Make();
     frame->show();

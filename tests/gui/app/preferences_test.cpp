@@ -48,6 +48,10 @@ TEST(PreferencesTest, LeavingAFieldClampsOrGivesTheDefault) {
         {"medtRefreshInterval", "", "5"},
         {"medtRefreshInterval", "0", "1"},
         {"medtRefreshInterval", "999", "999"},
+        {"medtTftpPort", "0", "1"},
+        {"medtTftpPort", "", "69"},
+        {"medtTftpPort", "99999", "65535"},
+        {"medtTftpPort", "16900", "16900"},
     };
     for (const TCase& c : cases) {
         TScriptedDialogServices services;
@@ -96,6 +100,31 @@ TEST(PreferencesTest, OkClampsEveryFieldAndTakesTheNetworkGroup) {
     EXPECT_EQ(s.Network.ReadCommunity, QByteArray("ro"));
     EXPECT_EQ(s.Network.WriteCommunity, QByteArray("rw"));
     EXPECT_EQ(s.Network.DiscoveryTarget, QStringLiteral("127.0.3.0/29"));
+}
+
+TEST(PreferencesTest, TftpPortIsShownAndTakenWithTheNetworkGroup) {
+    TMainSettings settings = Sample();
+    settings.Network.TftpPort = 16969;
+    TScriptedDialogServices services;
+    {
+        TFormPreferences dialog(settings, services);
+        EXPECT_EQ(dialog.medtTftpPort->text(), QStringLiteral("16969"));
+        dialog.bbtnOK->click();
+        EXPECT_EQ(dialog.Settings().Network.TftpPort, 16969);
+    }
+    {
+        TFormPreferences dialog(settings, services);
+        dialog.medtTftpPort->setText(QStringLiteral("6900"));
+        dialog.bbtnCancel->click();
+        EXPECT_EQ(dialog.Settings().Network.TftpPort, 16969);
+    }
+    TFormPreferences dialog(settings, services);
+    dialog.medtTftpPort->setText(QStringLiteral("0"));
+    dialog.bbtnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().Network.TftpPort, 1);
+    EXPECT_EQ(dialog.medtTftpPort->text(), QStringLiteral("1"));
+    EXPECT_TRUE(services.Boxes.empty());
 }
 
 TEST(PreferencesTest, InvalidDiscoveryTargetKeepsTheDialogOpen) {

@@ -172,3 +172,112 @@ TEST_F(SettingsTest, TimeOutWrittenByAnEarlierBuildIsStillRead) {
     EXPECT_FALSE(settings.contains(QStringLiteral("General/Time Out")));
     EXPECT_EQ(settings.value(QString::fromLatin1(kTimeOutKey)).toString(), QStringLiteral("9000"));
 }
+
+TEST_F(SettingsTest, TftpPortIsReadWrittenAndFallsBackTo69) {
+    const std::pair<const char*, int> cases[] = {
+        {nullptr, 69}, {"16900", 16900}, {" 6969 ", 6969}, {"0", 69}, {"70000", 69}, {"x", 69},
+    };
+    for (const auto& [stored, expected] : cases) {
+        QSettings settings = Settings();
+        settings.clear();
+        if (stored)
+            settings.setValue(QStringLiteral("Network/TFTP Port"), QString::fromLatin1(stored));
+        TMainSettings loaded;
+        loaded.Load(settings);
+        EXPECT_EQ(loaded.Network.TftpPort, expected) << (stored ? stored : "(missing)");
+        EXPECT_TRUE(loaded.Notes.isEmpty());
+    }
+    TMainSettings saved;
+    saved.Network.TftpPort = 16969;
+    QSettings settings = Settings();
+    saved.Save(settings);
+    EXPECT_EQ(settings.value(QStringLiteral("Network/TFTP Port")).toString(),
+              QStringLiteral("16969"));
+    TMainSettings loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.Network.TftpPort, 16969);
+}
+
+TEST_F(SettingsTest, FirmwareHeaderConstantsAreReadAndWritten) {
+    const QString swaps = QStringLiteral("0-1,2-3,4-5,6-7,8-9,10-11,12-13,14-15");
+    const TFirmwareHeaderKey other = ParseFirmwareHeaderKey(QStringLiteral("0x33"), swaps);
+    ASSERT_NE(other, TFirmwareHeaderKey::Default());
+    struct TCase {
+        const char* Mask; // nullptr: not stored
+        const char* Swaps;
+        TFirmwareHeaderKey Expected;
+    };
+    const TCase cases[] = {
+        {nullptr, nullptr, TFirmwareHeaderKey::Default()},
+        {"", "", TFirmwareHeaderKey::Default()},
+        {"0x33", "0-1,2-3,4-5,6-7,8-9,10-11,12-13,14-15", other},
+        {"$33", " 0-1, 2-3,4-5,6-7,8-9,10-11,12-13,14-15", other},
+    };
+    for (const TCase& c : cases) {
+        QSettings settings = Settings();
+        settings.clear();
+        if (c.Mask)
+            settings.setValue(QStringLiteral("Firmware/Header Mask"), QString::fromLatin1(c.Mask));
+        if (c.Swaps)
+            settings.setValue(QStringLiteral("Firmware/Header Swaps"),
+                              QString::fromLatin1(c.Swaps));
+        TMainSettings loaded;
+        loaded.Load(settings);
+        EXPECT_EQ(loaded.Firmware.HeaderKey, c.Expected) << (c.Mask ? c.Mask : "(missing)");
+        EXPECT_TRUE(loaded.Notes.isEmpty()) << loaded.Notes.join('\n').toStdString();
+    }
+
+    // Written as the texts an operator would edit, and read back.
+    TMainSettings saved;
+    saved.Firmware.HeaderKey = other;
+    {
+        QSettings settings = Settings();
+        settings.clear();
+        saved.Save(settings);
+    }
+    QFile file(m_dir.filePath(QStringLiteral("settings.conf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("[Firmware]\nHeader%20Mask=0x33\n")) << text.toStdString();
+    QSettings settings = Settings();
+    TMainSettings loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.Firmware.HeaderKey, other);
+}
+
+// A value that cannot be read gives the built-in constants and a note naming it; the stored
+// texts are written back as they were, so the operator can correct them.
+TEST_F(SettingsTest, UnreadableHeaderConstantsFallBackWithANoteAndAreKept) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0x1FF", ""},
+        {"mask", "0-13,1-6,2-9,3-15,4-11,5-8,7-12,10-14"},
+        {"0x5A", "0-13,1-6"},
+        {"", "0-13,1-6,2-9,3-15,4-11,5-8,7-12,10-16"},
+        {"", "0-0,1-6,2-9,3-15,4-11,5-8,7-12,10-14"},
+    };
+    for (const auto& [mask, swaps] : cases) {
+        SCOPED_TRACE(std::string(mask) + " / " + swaps);
+        {
+            QSettings settings = Settings();
+            settings.clear();
+            settings.setValue(QStringLiteral("Firmware/Header Mask"), QString::fromLatin1(mask));
+            settings.setValue(QStringLiteral("Firmware/Header Swaps"), QString::fromLatin1(swaps));
+            settings.setValue(QStringLiteral("Network/TFTP Port"), QStringLiteral("16900"));
+        }
+        QSettings settings = Settings();
+        TMainSettings loaded;
+        loaded.Load(settings);
+        EXPECT_EQ(loaded.Firmware.HeaderKey, TFirmwareHeaderKey::Default());
+        ASSERT_EQ(loaded.Notes.size(), 1);
+        EXPECT_TRUE(loaded.Notes[0].contains(QStringLiteral("Header ")))
+            << loaded.Notes[0].toStdString();
+        EXPECT_TRUE(loaded.Notes[0].contains(QStringLiteral("built-in")))
+            << loaded.Notes[0].toStdString();
+        EXPECT_EQ(loaded.Network.TftpPort, 16900); // the rest is read as usual
+        loaded.Save(settings);
+        EXPECT_EQ(settings.value(QStringLiteral("Firmware/Header Mask")).toString(),
+                  QString::fromLatin1(mask));
+        EXPECT_EQ(settings.value(QStringLiteral("Firmware/Header Swaps")).toString(),
+                  QString::fromLatin1(swaps));
+    }
+}
