@@ -23,7 +23,11 @@ supp="$root/tests/sanitizers"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_summary=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+# Qt, GLib and libsnmp are not instrumented: what they do through the interceptors is not
+# reported (see tests/sanitizers/tsan.supp). QProcess starts programs with a vfork-like clone
+# that shares the parent's memory until exec; the runtime then takes the parent for a forked
+# child and would refuse its next thread (die_after_fork).
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$supp/tsan.supp"
 # The codec's library reads no MIB files in any build.
 export MIBS=
 
