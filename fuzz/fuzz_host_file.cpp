@@ -7,18 +7,24 @@
 #include "core/common/error.h"
 #include "core/hosts/host_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
+// Files are saved with a sync to disk; on tmpfs, when there is one, that costs nothing.
 const QString& Folder() {
-    static QTemporaryDir* dir = new QTemporaryDir; // kept for the whole run
-    static const QString path = dir->path();
+    static const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                    ? QStringLiteral("/dev/shm")
+                                    : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/vantorel-fuzz-XXXXXX"));
+    static const QString path = dir.path();
     return path;
 }
 

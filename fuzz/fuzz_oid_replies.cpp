@@ -78,7 +78,8 @@ TSnmpVariable AnswerValue(FuzzedDataProvider& in, const QString& oid) {
     case 0:
         return TSnmpVariable::Null(oid);
     case 1:
-        return TSnmpVariable::Text(oid, snmpInteger, QString::number(in.ConsumeIntegral<int32_t>()));
+        return TSnmpVariable::Text(oid, snmpInteger,
+                                   QString::number(in.ConsumeIntegral<int32_t>()));
     case 2: {
         const std::string bytes = in.ConsumeRandomLengthString(80);
         return TSnmpVariable::Bytes(oid, QByteArray(bytes.data(), qsizetype(bytes.size())));
@@ -87,9 +88,12 @@ TSnmpVariable AnswerValue(FuzzedDataProvider& in, const QString& oid) {
         return TSnmpVariable::Text(oid, snmpObjectId, Arcs(in, in.ConsumeIntegralInRange(2, 16)));
     case 4: {
         const uint32_t a = in.ConsumeIntegral<uint32_t>();
-        return TSnmpVariable::Text(
-            oid, snmpIpAddress,
-            QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255));
+        return TSnmpVariable::Text(oid, snmpIpAddress,
+                                   QStringLiteral("%1.%2.%3.%4")
+                                       .arg(a >> 24)
+                                       .arg((a >> 16) & 255)
+                                       .arg((a >> 8) & 255)
+                                       .arg(a & 255));
     }
     default: {
         static const int unsignedTypes[] = {snmpCounter, snmpGauge, snmpTimeTicks};
@@ -121,9 +125,9 @@ std::vector<FakeReply> Answer(const TSnmpMessage& request) {
             answers.pop_back();
         break;
     case 1:
-        answers.push_back(AnswerValue(*in, AnswerOid(*in, request.Variables.empty()
-                                                              ? QStringLiteral("1.3.6.1")
-                                                              : request.Variables[0].Oid)));
+        answers.push_back(
+            AnswerValue(*in, AnswerOid(*in, request.Variables.empty() ? QStringLiteral("1.3.6.1")
+                                                                      : request.Variables[0].Oid)));
         break;
     case 2:
         std::reverse(answers.begin(), answers.end());
@@ -209,7 +213,8 @@ void Walk(TOidManager& manager, const TMibArray& columns) {
     TMibRows rows;
     QList<int> progress;
     try {
-        manager.GetTable(kHost, rows, [&progress](int p) { progress << p; }, columns);
+        manager.GetTable(
+            kHost, rows, [&progress](int p) { progress << p; }, columns);
     } catch (const EError&) {
     }
     if (progress.isEmpty() || progress[0] != 0 || rows.size() != progress.size() - 1)

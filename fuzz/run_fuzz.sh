@@ -26,11 +26,16 @@ launcher=
 command -v ccache >/dev/null 2>&1 && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 generator=
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ] && generator="-G Ninja"
-cmake -S "$root" -B "$build" $generator $launcher -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON -DVANTOREL_BUILD_GUI=OFF \
-    -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF >/dev/null
+mkdir -p "$build"
 # shellcheck disable=SC2086
-cmake --build "$build" -j "${JOBS:-2}" --target $targets >/dev/null
+if ! { cmake -S "$root" -B "$build" $generator $launcher -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON -DVANTOREL_BUILD_GUI=OFF \
+        -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF &&
+    cmake --build "$build" -j "${JOBS:-2}" --target $targets; } >"$build/build.log" 2>&1; then
+    cat "$build/build.log"
+    echo "building the fuzz targets failed" >&2
+    exit 1
+fi
 
 # Datagram seeds are captured from Net-SNMP's tools; the file targets' seeds are kept in
 # fuzz/seeds/TARGET.
@@ -62,7 +67,7 @@ for target in $targets; do
         failed="$failed $target"
         continue
     fi
-    grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$build/$target.log" || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$build/$target.log" || true
 done
 if [ -n "$failed" ]; then
     echo "fuzzing found a failure in:$failed (inputs in $build/artifacts)" >&2
