@@ -4,9 +4,10 @@
 #   bash scripts/test-sanitized.sh [address|thread] [ctest arguments...]
 #     address  AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer (build-asan)
 #     thread   ThreadSanitizer (build-tsan)
-# A debug build at -O1 (assertions on); no benchmarks. SANITIZE_BUILD_DIR overrides the build
-# directory, JOBS the build's parallelism, TEST_JOBS the suite's. The run-time options are
-# set here; the suppressions (third-party noise only) are in tests/sanitizers/.
+# A debug build at -O1 with line tables only (assertions on, stack traces with lines, a third
+# less to compile than full debug information); no benchmarks. SANITIZE_BUILD_DIR overrides
+# the build directory, JOBS the build's parallelism, TEST_JOBS the suite's. The run-time
+# options are set here; the suppressions (third-party noise only) are in tests/sanitizers/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,7 +37,7 @@ command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/Makefile" ] && generator=
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build_dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVANTOREL_SANITIZE="$kind" -DVANTOREL_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTOREL_SANITIZE="$kind" -DVANTOREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
