@@ -2,9 +2,9 @@
 #   address  AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer; any
 #            undefined behaviour ends the program like a memory error does
 #   thread   ThreadSanitizer
-# Use a build directory of its own (build-asan, build-tsan) and a debug-friendly build type
-# (RelWithDebInfo or Debug). The run-time options and the suppressions of third-party noise
-# are in tests/sanitizers/ (tests/sanitizers/env.sh sets them).
+# Use a build directory of its own; scripts/test-sanitized.sh configures build-asan or
+# build-tsan, sets the run-time options and points them at the suppressions of third-party
+# noise in tests/sanitizers/.
 set(VANTOREL_SANITIZE "" CACHE STRING "Sanitizers to build with: address (ASan+UBSan), thread (TSan) or empty")
 set_property(CACHE VANTOREL_SANITIZE PROPERTY STRINGS "" address thread)
 if(VANTOREL_FUZZ AND VANTOREL_SANITIZE STREQUAL "")
@@ -23,8 +23,6 @@ endif()
 if(_vantorel_sanitize_flags)
   add_compile_options(${_vantorel_sanitize_flags})
   add_link_options(${_vantorel_sanitize_flags})
-  # Tests read this to find the suppression files and to set the run-time options.
-  set(VANTOREL_SANITIZER_DIR ${PROJECT_SOURCE_DIR}/tests/sanitizers)
 endif()
 
 # The libFuzzer build (fuzz/run_fuzz.sh): everything gets the fuzzer's coverage
