@@ -57,7 +57,8 @@ public:
     QString Address() const { return m_address; }
     quint16 Port() const { return m_port; }
 
-    // The requests received so far, in arrival order (well-formed ones only).
+    // The requests received so far, in arrival order (well-formed ones only). A copy: keep it
+    // in a variable before taking a reference into it (`const auto& m = Received()[0]` dangles).
     std::vector<TSnmpMessage> Received() const;
     int MalformedCount() const { return m_malformed.load(); }
     // Waits until at least `count` requests arrived; false after `timeoutMs`.

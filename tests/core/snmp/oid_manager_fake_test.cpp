@@ -321,8 +321,10 @@ TEST_F(OidManagerFake, SetMibsSendsTypesAndCommunity) {
     mibs[2].Value = QStringLiteral("AP one");
     mibs[3].Value = 12345;
     m_manager.SetMibs("127.0.0.1", mibs);
-    ASSERT_EQ(agent.Received().size(), 1u);
-    const TSnmpMessage& set = agent.Received()[0];
+    // A copy: Received() returns the requests by value.
+    const std::vector<TSnmpMessage> received = agent.Received();
+    ASSERT_EQ(received.size(), 1u);
+    const TSnmpMessage& set = received[0];
     EXPECT_EQ(set.Community, "writer");
     const std::pair<int, QString> expected[] = {
         {snmpIpAddress, "192.168.2.1"},

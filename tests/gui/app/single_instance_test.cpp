@@ -82,6 +82,15 @@ protected:
         return false;
     }
 
+    // Sends `signal` to the process while it runs. Once it has ended its process id is 0,
+    // and kill(0, ...) would signal the whole process group: ctest and its shell too.
+    static void Signal(QProcess& process, int signal) {
+        const auto pid = static_cast<pid_t>(process.processId());
+        ASSERT_GT(pid, 0) << "the process ended early: "
+                          << process.readAllStandardError().toStdString();
+        ::kill(pid, signal);
+    }
+
     // Runs the event loop until `process` ends (so an in-process first copy can answer).
     static bool WaitFinished(QProcess& process, int timeoutMs) {
         if (process.state() == QProcess::NotRunning)
@@ -111,7 +120,7 @@ TEST_F(ManagerProcessTest, SecondStartEndsWithoutWindowAndFirstGoesOn) {
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // SIGTERM closes the frame as a regular close: trap log and settings written, exit 0.
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    Signal(*first, SIGTERM);
     ASSERT_TRUE(WaitFinished(*first, 10000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
@@ -195,7 +204,7 @@ TEST_F(ManagerProcessTest, SimulatorTrapsAreInTheLogFileWhileTheStationRuns) {
     EXPECT_TRUE(agents.contains(bridge));
     EXPECT_TRUE(texts.contains(QStringLiteral("Host is initializing (cold start).")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Trap 12")));
-    ::kill(static_cast<pid_t>(station->processId()), SIGINT);
+    Signal(*station, SIGINT);
     ASSERT_TRUE(WaitFinished(*station, 10000));
     EXPECT_EQ(station->exitCode(), 0);
     EXPECT_EQ(TTrapLog::ReadLines(logPath).size(), 2); // written again at the end, same lines
