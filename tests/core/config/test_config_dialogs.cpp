@@ -217,9 +217,12 @@ TEST(CfgDialogModel, TheCheckNamesTheFirstPageThatCannotBeStored) {
 
 class ConfigFiles : public ::testing::Test {
 protected:
+    // A folder of this process's own: ctest runs the tests of this fixture side by side, and
+    // one test's clean-up must not take another's files.
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setApplicationName("vantorel-config-test");
+        QCoreApplication::setApplicationName(
+            QStringLiteral("vantorel-config-test-%1").arg(QCoreApplication::applicationPid()));
         QDir(ConfigFolder(false)).removeRecursively();
     }
     void TearDown() override { QDir(ConfigFolder(false)).removeRecursively(); }

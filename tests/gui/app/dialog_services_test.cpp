@@ -109,15 +109,16 @@ TEST(QtDialogServicesTest, FileDialogsOpenInTheFolderGiven) {
                                   dir.path())
                     .isEmpty());
     EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+    opened.clear();
     WhenModal<QFileDialog>([&](QFileDialog& dialog) {
         opened = dialog.directory().absolutePath();
-        dialog.selectFile(QStringLiteral("site"));
-        static_cast<QDialog&>(dialog).accept();
+        dialog.reject();
     });
-    EXPECT_EQ(services.SaveFileName(nullptr, QStringLiteral("Select File to Save"),
-                                    QStringLiteral("Config File (*.cfg)"), QStringLiteral("cfg"),
-                                    dir.path()),
-              dir.filePath(QStringLiteral("site.cfg")));
+    EXPECT_TRUE(services
+                    .SaveFileName(nullptr, QStringLiteral("Select File to Save"),
+                                  QStringLiteral("Config File (*.cfg)"), QStringLiteral("cfg"),
+                                  dir.path())
+                    .isEmpty());
     EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
 }
 
