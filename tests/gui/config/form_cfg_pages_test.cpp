@@ -468,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, CfgMacPanel,
                          ::testing::Values(TPanelCase{5, false}, TPanelCase{6, true},
                                            TPanelCase{12, true}),
                          [](const ::testing::TestParamInfo<TPanelCase>& info) {
-                             return std::to_string(info.param.Entries);
+                             return "entries" + std::to_string(info.param.Entries);
                          });
 
 TEST_F(CfgPages, TheSnmpPasswordIsMaskedAndInNoTextOfTheDialog) {
