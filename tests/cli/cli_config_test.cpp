@@ -153,6 +153,26 @@ TEST_F(CliConfig, DiffOfFiles) {
     EXPECT_TRUE(run.err.contains("no such file"));
 }
 
+TEST_F(CliConfig, ADiffAgainstADeviceNamesChangedSecretsWithoutTheirValues) {
+    ASSERT_EQ(Run({"config", "export", Address(0), Path("ap.cfg")}).code, 0);
+    TProfileFile file;
+    file.Load(Path("ap.cfg"));
+    ASSERT_TRUE(file.ReadString("SNMP Access Ctrls", "IP 0", {}).contains("\tpublic\t"));
+    file.WriteString("WEP", "Key 0", "5A");
+    file.Save(Path("ap.cfg"));
+    ASSERT_EQ(m_sim.Command("set " + Address(0) + " " + kAp + "1.10.1.3.1 s hush-hush"), "ok");
+    ASSERT_EQ(m_sim.Command("set " + Address(0) + " " + kAp + "1.6.0 s renamed"), "ok");
+    const TRun run = Run({"config", "diff", Path("ap.cfg"), "host:" + Address(0)});
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("WEP/Key 0: (secret changed)\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("SNMP Access Ctrls/IP 0: (secret changed)\n"))
+        << run.out.toStdString();
+    // Ordinary values are still printed.
+    EXPECT_TRUE(run.out.contains("Wireless/Name: AP-0001 -> renamed\n")) << run.out.toStdString();
+    for (const char* secret : {"public", "hush-hush", "5A"})
+        EXPECT_FALSE(run.out.contains(QLatin1String(secret))) << secret;
+}
+
 TEST_F(CliConfig, APageTheDeviceLacksIsLeftOutWithANote) {
     ASSERT_EQ(m_sim.Command("drop " + Address(0) + " " + kAp + "4.1.1.21.0"), "ok");
     const TRun run = Run({"config", "export", Address(0), Path("ap.cfg")});

@@ -26,6 +26,7 @@ public:
         QString Title;
         QString Filter;
         QString Suffix;
+        QString Directory; // the folder the dialog was to open in (empty: its own choice)
     };
     struct TInputQuestion {
         QString Caption;
@@ -85,12 +86,12 @@ public:
         return buttons.testFlag(DefaultButton) ? DefaultButton : QMessageBox::Ok;
     }
     QString OpenFileName(QWidget*, const QString& title, const QString& filter,
-                         const QString& suffix) override {
-        return AnswerFile({false, title, filter, suffix});
+                         const QString& suffix, const QString& directory = {}) override {
+        return AnswerFile({false, title, filter, suffix, directory});
     }
     QString SaveFileName(QWidget*, const QString& title, const QString& filter,
-                         const QString& suffix) override {
-        return AnswerFile({true, title, filter, suffix});
+                         const QString& suffix, const QString& directory = {}) override {
+        return AnswerFile({true, title, filter, suffix, directory});
     }
     QString InputBox(QWidget*, const QString& caption, const QString& prompt, const QString& value,
                      bool* ok) override {

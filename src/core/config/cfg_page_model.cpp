@@ -115,6 +115,15 @@ int TCfgPageModel::FieldIndex(const QString& key) const {
     return -1;
 }
 
+bool TCfgPageModel::SecretKey(const QString& section, const QString& key) const {
+    if (section.compare(m_section, Qt::CaseInsensitive) != 0)
+        return false;
+    for (const TCfgField& field : m_fields)
+        if (field.Secret && field.Key.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 int TCfgPageModel::ChoiceCode(int index) const {
     const TIndexNameAry& choices = m_fields.at(index).Choices;
     const int position = m_states.at(index).Position;

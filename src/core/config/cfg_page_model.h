@@ -59,6 +59,9 @@ struct TCfgField {
     bool Exported = true; // written to the page's section
     bool Imported = true; // read from the page's section
     bool Editable = true; // false: shown only; operator changes are ignored
+    // A secret (a key byte, a community): it goes to the device and the file, and nothing
+    // that is printed or shown (a difference listing, a message) holds its value.
+    bool Secret = false;
     // Text: turns a file or typed text into its canonical form; false when it is not valid.
     std::function<bool(QString&)> Normalize;
 };
@@ -131,6 +134,9 @@ public:
     virtual bool ImportFromFile(const TProfileFile& file);
     // What a store would refuse: throws EInvalidParameter.
     void Check() const;
+    // Whether `key` of `section` in the configuration file holds a secret of this page (its
+    // field is Secret); names match without regard to letter case.
+    virtual bool SecretKey(const QString& section, const QString& key) const;
 
     // The two halves of a load and of a store, without the requests: shows values read
     // elsewhere (copies of ReadArrays() with their values), and builds the array a store

@@ -22,7 +22,9 @@ TCfgSNMPPage::TCfgSNMPPage(const TDeviceInfo& host, QObject* parent)
                          DeviceMibs(SnmpAccessColumnMibs, host.ProductType),
                          {QStringLiteral("IP Address"), QStringLiteral("Password"),
                           QStringLiteral("Access Rights")},
-                         false, parent) {}
+                         false, parent) {
+    SetSecretColumn(colPassword);
+}
 
 TCfgSNMPPage::TEdit TCfgSNMPPage::EditOfRow(const QStringList& row) {
     TEdit edit;
@@ -61,11 +63,6 @@ void TCfgSNMPPage::EditRow(int row, const TEdit& edit) {
 
 void TCfgSNMPPage::ClearRow(int row) {
     SetRow(row, {QStringLiteral("0.0.0.0"), QString(), RightsText(3)});
-}
-
-QString TCfgSNMPPage::DisplayCell(int row, int column) const {
-    const QString text = Cell(row, column);
-    return column == colPassword ? QString(text.size(), u'*') : text;
 }
 
 QStringList TCfgSNMPPage::RowFromMibs(const TMibArray& row) const {

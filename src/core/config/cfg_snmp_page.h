@@ -4,9 +4,11 @@
 // access rights. The rows are those the device reports; the operator edits or clears them.
 // Section "SNMP Access Ctrls", keys "IP 0" .. "IP 3".
 //
-// The community is a secret: the list shows it masked (DisplayCell), no error text names it,
-// and only the file keeps it (the file must stay re-importable; it is readable by its owner
-// only). A row without an address is stored as 0.0.0.0 with an empty community and rights 3
+// The community is a secret (the password column is the page's secret column): the list shows
+// it masked (DisplayCell), no error text names it, a listing of differences does not print
+// its rows, and only the file keeps it (the file must stay re-importable; it is readable by
+// its owner only). A row without an address is stored as 0.0.0.0 with an empty community and rights
+// 3
 // ("Disabled"); a rights text or code outside the table counts as "Disabled".
 //
 // One row is edited in TFormSNMPNewEdit: EditOfRow gives the dialog's values, CheckEdit is its
@@ -47,9 +49,6 @@ public:
     // modified unless the row already holds those texts.
     void EditRow(int row, const TEdit& edit);
     void ClearRow(int row);
-
-    // The password column masked: one asterisk per character.
-    QString DisplayCell(int row, int column) const override;
 
 protected:
     QStringList RowFromMibs(const TMibArray& row) const override;

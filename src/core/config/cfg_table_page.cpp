@@ -48,6 +48,22 @@ QStringList TCfgTablePageModel::Normalized(const QStringList& texts) const {
     return row;
 }
 
+QString TCfgTablePageModel::DisplayCell(int row, int column) const {
+    const QString text = Cell(row, column);
+    return SecretColumn(column) ? QString(text.size(), u'*') : text;
+}
+
+bool TCfgTablePageModel::SecretKey(const QString& section, const QString& key) const {
+    if (TCfgPageModel::SecretKey(section, key))
+        return true;
+    if (m_secretColumns.isEmpty() || section.compare(RowSection(), Qt::CaseInsensitive) != 0)
+        return false;
+    for (int i = 0; i <= kMaxFileRows; ++i)
+        if (RowKey(i).compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TCfgTablePageModel::SetCountField(int index) {
     m_countField = index;
     MutableState(index).Text = QString::number(RowCount());

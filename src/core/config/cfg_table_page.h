@@ -38,9 +38,12 @@ public:
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     const QStringList& Row(int row) const { return m_rows.at(row); }
     QString Cell(int row, int column) const { return m_rows.at(row).value(column); }
-    // What the list shows in a cell: the cell's text, or a mask for a secret (the model keeps
-    // the text itself, which the file, the store and the sort use).
-    virtual QString DisplayCell(int row, int column) const { return Cell(row, column); }
+    // What the list shows in a cell: the cell's text, or for a secret column one asterisk per
+    // character (the model keeps the text itself, which the file, the store and the sort use).
+    QString DisplayCell(int row, int column) const;
+    // A column that holds secrets (the SNMP access password): shown masked, and the row keys
+    // of the file hold a secret (SecretKey).
+    bool SecretColumn(int column) const { return m_secretColumns.contains(column); }
 
     // Pages with a fixed set of rows (SNMP access, trap servers) neither insert nor remove.
     bool CanInsertRows() const { return m_canResize; }
@@ -77,6 +80,8 @@ public:
     void StoreToDevice() override;
     void ExportToFile(TProfileFile& file) const override;
     bool ImportFromFile(const TProfileFile& file) override;
+    // The page's secret fields, and with a secret column every row key of RowSection().
+    bool SecretKey(const QString& section, const QString& key) const override;
     TSnapshot Snapshot() const override;
     void Restore(const TSnapshot& snapshot) override;
 
@@ -112,6 +117,8 @@ protected:
 
     // The field whose text is the number of rows (a Number field the operator does not edit).
     void SetCountField(int index);
+    // Marks `column` as holding secrets.
+    void SetSecretColumn(int column) { m_secretColumns.append(column); }
     // The panel shows for loads and stores of more than `rows` rows, with these texts.
     void SetProgressPanel(int rows, const QString& loadText, const QString& storeText);
 
@@ -139,6 +146,7 @@ private:
     bool m_canResize = false;
     QList<QStringList> m_rows;
     int m_countField = -1;
+    QList<int> m_secretColumns;
     int m_panelRows = -1; // -1: the page has no panel
     QString m_panelLoadText;
     QString m_panelStoreText;

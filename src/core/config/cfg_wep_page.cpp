@@ -56,11 +56,13 @@ TCfgWepPage::TCfgWepPage(const TDeviceInfo& host, QObject* parent)
         key.MaxLength = 2;
         key.ImportDefault = UnknownByte();
         key.Normalize = NormalizeKeyByte;
+        key.Secret = true;
         AddField(key, CfgState(UnknownByte()));
     }
 
     TCfgField passphrase = CfgField(QStringLiteral("Passphrase"), TCfgFieldKind::Text);
     passphrase.Exported = passphrase.Imported = false;
+    passphrase.Secret = true;
     AddField(passphrase);
 
     ApplyKeyState();

@@ -5,8 +5,9 @@
 // Keys are never read from the device: after a load every box shows "**" (unknown). A store
 // writes the keys the operator typed, generated or imported; a key whose boxes all show "**"
 // is not written (the device keeps it), a key typed only in part is refused. With WEP
-// disabled the four keys are written as zero bytes. The passphrase never leaves the page: it
-// is neither exported nor part of any message.
+// disabled the four keys are written as zero bytes. The key bytes are secrets (no message or
+// listing of differences prints them). The passphrase never leaves the page: it is neither
+// exported nor part of any message.
 
 #include "core/config/cfg_page_model.h"
 

@@ -27,11 +27,12 @@ public:
 
     // The file the operator chose, with its full path; empty when cancelled. `filter` as Qt
     // writes name filters ("Hosts File (*.hst)"); `suffix` (without the dot) is added to a
-    // name typed without one.
+    // name typed without one; `directory` is the folder the dialog opens in (empty: the file
+    // dialog's own choice).
     virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
-                                 const QString& suffix) = 0;
+                                 const QString& suffix, const QString& directory = {}) = 0;
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                 const QString& suffix) = 0;
+                                 const QString& suffix, const QString& directory = {}) = 0;
 
     // A one-line input box showing `value`: the text confirmed with OK, or `value` unchanged
     // on Cancel. `ok` (when given) tells which.

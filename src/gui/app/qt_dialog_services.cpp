@@ -9,8 +9,8 @@
 namespace {
 
 QString AskFileName(QWidget* parent, bool save, const QString& title, const QString& filter,
-                    const QString& suffix) {
-    QFileDialog dialog(parent, title);
+                    const QString& suffix, const QString& directory) {
+    QFileDialog dialog(parent, title, directory);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -37,13 +37,15 @@ QMessageBox::StandardButton TQtDialogServices::MessageBox(QWidget* parent, const
 }
 
 QString TQtDialogServices::OpenFileName(QWidget* parent, const QString& title,
-                                        const QString& filter, const QString& suffix) {
-    return AskFileName(parent, false, title, filter, suffix);
+                                        const QString& filter, const QString& suffix,
+                                        const QString& directory) {
+    return AskFileName(parent, false, title, filter, suffix, directory);
 }
 
 QString TQtDialogServices::SaveFileName(QWidget* parent, const QString& title,
-                                        const QString& filter, const QString& suffix) {
-    return AskFileName(parent, true, title, filter, suffix);
+                                        const QString& filter, const QString& suffix,
+                                        const QString& directory) {
+    return AskFileName(parent, true, title, filter, suffix, directory);
 }
 
 QString TQtDialogServices::InputBox(QWidget* parent, const QString& caption, const QString& prompt,

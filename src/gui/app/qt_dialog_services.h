@@ -17,9 +17,9 @@ public:
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::Icon icon) override;
     QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
-                         const QString& suffix) override;
+                         const QString& suffix, const QString& directory = {}) override;
     QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                         const QString& suffix) override;
+                         const QString& suffix, const QString& directory = {}) override;
     QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                      const QString& value, bool* ok) override;
     int ExecDialog(QDialog& dialog) override;

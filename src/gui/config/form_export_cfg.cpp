@@ -83,9 +83,9 @@ void TFormExportCfg::edtFilePathChange() {
 }
 
 void TFormExportCfg::sbtnBrowseClick() {
-    const QString name =
-        m_services.SaveFileName(this, QStringLiteral("Select File to Save"),
-                                QStringLiteral("Config File (*.cfg)"), QStringLiteral("cfg"));
+    const QString name = m_services.SaveFileName(this, QStringLiteral("Select File to Save"),
+                                                 QStringLiteral("Config File (*.cfg)"),
+                                                 QStringLiteral("cfg"), ConfigFolder());
     if (!name.isEmpty())
         edtFilePath->setText(name);
 }

@@ -125,9 +125,9 @@ void TFormImportCfg::edtFilePathChange() {
 }
 
 void TFormImportCfg::sbtnBrowseClick() {
-    const QString name =
-        m_services.OpenFileName(this, QStringLiteral("Select File to Open"),
-                                QStringLiteral("Config File (*.cfg)"), QStringLiteral("cfg"));
+    const QString name = m_services.OpenFileName(this, QStringLiteral("Select File to Open"),
+                                                 QStringLiteral("Config File (*.cfg)"),
+                                                 QStringLiteral("cfg"), ConfigFolder());
     if (!name.isEmpty())
         edtFilePath->setText(name);
 }

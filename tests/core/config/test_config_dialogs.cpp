@@ -217,9 +217,12 @@ TEST(CfgDialogModel, TheCheckNamesTheFirstPageThatCannotBeStored) {
 
 class ConfigFiles : public ::testing::Test {
 protected:
+    // A folder of this process's own: ctest runs the tests of this fixture side by side, and
+    // one test's clean-up must not take another's files.
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setApplicationName("vantorel-config-test");
+        QCoreApplication::setApplicationName(
+            QStringLiteral("vantorel-config-test-%1").arg(QCoreApplication::applicationPid()));
         QDir(ConfigFolder(false)).removeRecursively();
     }
     void TearDown() override { QDir(ConfigFolder(false)).removeRecursively(); }
@@ -301,6 +304,36 @@ TEST(ConfigDiff, ListsChangedMissingAndAddedKeysBySection) {
                                   "IP/Subnet Mask: (none) -> 255.0.0.0",
                                   "Wireless/SSID: lab -> (none)", "WEP/Method: (none) -> 1"}));
     EXPECT_TRUE(DiffConfigFiles(a, a).isEmpty());
+}
+
+TEST(ConfigDiff, SecretsAreListedAsChangedWithoutTheirValues) {
+    TProfileFile a;
+    a.SetData("[WEP]\nMethod=1\nKey 0=12\nKey 19=**\nAddr 0=00:11:22:33:44:55\n"
+              "[SNMP Access Ctrls]\nIP 0=10.0.0.1\tsecret-one\tRead\n"
+              "[Wireless]\nSSID=lab\n");
+    TProfileFile b;
+    b.SetData("[wep]\nMethod=2\nkey 0=AB\nKey 19=CD\nAddr 0=00:11:22:33:44:66\n"
+              "[SNMP Access Ctrls]\nIP 0=10.0.0.1\tsecret-two\tRead\nIP 3=\tthird\t\n"
+              "[Wireless]\nSSID=lab2\n");
+    QStringList lines;
+    for (const TConfigDifference& d : DiffConfigFiles(a, b))
+        lines << DifferenceLine(d);
+    EXPECT_EQ(lines, QStringList({"WEP/Method: 1 -> 2", "WEP/Key 0: (secret changed)",
+                                  "WEP/Key 19: (secret changed)",
+                                  "WEP/Addr 0: 00:11:22:33:44:55 -> 00:11:22:33:44:66",
+                                  "SNMP Access Ctrls/IP 0: (secret changed)",
+                                  "SNMP Access Ctrls/IP 3: (secret changed)",
+                                  "Wireless/SSID: lab -> lab2"}));
+    for (const char* secret : {"secret-one", "secret-two", "third", "12", "AB", "CD"})
+        EXPECT_FALSE(lines.join('\n').contains(QLatin1String(secret))) << secret;
+    // The page models say which keys they are.
+    EXPECT_TRUE(IsSecretConfigKey("WEP", "Key 7"));
+    EXPECT_TRUE(IsSecretConfigKey("snmp access ctrls", "ip 2"));
+    EXPECT_FALSE(IsSecretConfigKey("WEP", "Method"));
+    EXPECT_FALSE(IsSecretConfigKey("WEP", "Addr 1"));
+    EXPECT_FALSE(IsSecretConfigKey("Trap Server", "Server 0"));
+    EXPECT_FALSE(IsSecretConfigKey("Mac Access Ctrls", "Mac 0"));
+    EXPECT_FALSE(IsSecretConfigKey("IP", "Key 0"));
 }
 
 TEST(CfgTablePage, RowsGoToTheFileAsTabSeparatedLinesAndBack) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -107,6 +108,34 @@ TEST(QtDialogServicesTest, FileDialogsAddTheSuffixAndCancelGivesNothing) {
                     .OpenFileName(nullptr, QStringLiteral("Select Hosts File to Import"),
                                   QStringLiteral("Hosts File (*.hst)"), QStringLiteral("hst"))
                     .isEmpty());
+}
+
+TEST(QtDialogServicesTest, FileDialogsOpenInTheFolderGiven) {
+    TQtDialogServices services;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString opened;
+    WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    EXPECT_TRUE(services
+                    .OpenFileName(nullptr, QStringLiteral("Select File to Open"),
+                                  QStringLiteral("Config File (*.cfg)"), QStringLiteral("cfg"),
+                                  dir.path())
+                    .isEmpty());
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+    opened.clear();
+    WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    EXPECT_TRUE(services
+                    .SaveFileName(nullptr, QStringLiteral("Select File to Save"),
+                                  QStringLiteral("Config File (*.cfg)"), QStringLiteral("cfg"),
+                                  dir.path())
+                    .isEmpty());
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
 }
 
 TEST(QtDialogServicesTest, ExecDialogRunsItModally) {

@@ -415,6 +415,8 @@ TEST_F(ConfigFileDialogs, ExportNeedsANameAndOffersTheDefaultAndBrowse) {
     EXPECT_TRUE(m_services.FileQuestions[0].Save);
     EXPECT_EQ(m_services.FileQuestions[0].Title, "Select File to Save");
     EXPECT_EQ(m_services.FileQuestions[0].Suffix, "cfg");
+    // Browse opens in the per-user configurations folder.
+    EXPECT_EQ(m_services.FileQuestions[0].Directory, ConfigFolder());
     EXPECT_EQ(dialog.edtFilePath->text(), "/tmp/chosen.cfg");
     EXPECT_EQ(dialog.FileName(), "");
     dialog.bbtnExport->click();
@@ -444,6 +446,13 @@ TEST_F(ConfigFileDialogs, ImportOffersAnExistingDefaultFileAndNeedsAPage) {
     EXPECT_FALSE(dialog.bbtnImport->isEnabled());
     dialog.spdALL->click();
     EXPECT_FALSE(dialog.bbtnImport->isEnabled()); // no path
+    m_services.FileAnswers.push_back("/tmp/picked.cfg");
+    dialog.sbtnBrowse->click();
+    ASSERT_EQ(m_services.FileQuestions.size(), 1u);
+    EXPECT_FALSE(m_services.FileQuestions[0].Save);
+    EXPECT_EQ(m_services.FileQuestions[0].Title, "Select File to Open");
+    EXPECT_EQ(m_services.FileQuestions[0].Directory, ConfigFolder());
+    EXPECT_EQ(dialog.edtFilePath->text(), "/tmp/picked.cfg");
     dialog.edtFilePath->setText("mine.cfg");
     EXPECT_TRUE(dialog.bbtnImport->isEnabled());
     dialog.bbtnImport->click();

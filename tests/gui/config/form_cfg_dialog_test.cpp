@@ -3,7 +3,7 @@
 // device that lacks a page's variables, time-outs, refused input, the SSID rules, export and
 // import through the dialogs, and a dialog that is busy.
 
-#include "cfg_test_pages.h"
+#include "cfg_dialog_fixture.h"
 
 #include "core/common/posted_events.h"
 #include "core/config/cfg_placeholder_page.h"
@@ -34,112 +34,8 @@
 #include <map>
 
 using namespace CfgTest;
-using TestSupport::DevsimProcess;
 
 namespace {
-
-const QString kAp = QStringLiteral("1.3.6.1.4.1.6923.1.");
-const QString kBridge = QStringLiteral("1.3.6.1.4.1.6923.5.");
-const QString kWeb = QStringLiteral("1.3.6.1.4.1.6923.3.");
-const QString kLx4810 = QStringLiteral("1.3.6.1.4.1.6923.6.");
-
-// Devices of the fleet.
-enum : int { devAp, devBridge, devWeb, devBareAp, devLx4810 };
-
-void Drain() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-void TypeAddress(TphIPAddress* ip, const QStringList& parts) {
-    for (int i = 0; i < 4; ++i)
-        ip->FieldEdit(i)->setText(parts.value(i));
-}
-
-template <typename TForm> TForm* Form(TFormCfgDialog& dialog, int index) {
-    auto* form = dynamic_cast<TForm*>(dialog.Pages().value(index));
-    EXPECT_NE(form, nullptr) << index;
-    return form;
-}
-
-class CfgDialogs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        TOidManager::InitPseudoTypes();
-        // The import dialog looks for its default file in the per-user folder.
-        QStandardPaths::setTestModeEnabled(true);
-    }
-
-    void SetUp() override {
-        m_saved = SnmpOptions();
-        ASSERT_TRUE(
-            m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1,5:1,3:1,1:1:0,6:1")}))
-            << m_sim.ErrorText().toStdString();
-        TSnmpOptions options = m_saved;
-        options.AgentPort = m_sim.Port();
-        SetSnmpOptions(options);
-        m_manager.AgentPort = m_sim.Port(); // made before the options changed
-        m_manager.Open();
-    }
-    void TearDown() override { SetSnmpOptions(m_saved); }
-
-    QString Address(int device) const {
-        return m_sim.Devices()[static_cast<size_t>(device)].Address;
-    }
-    TDeviceInfo Host(int device) { return IdentifyHost(m_manager, Address(device)); }
-    std::unique_ptr<TFormCfgDialog> Open(int device) {
-        auto dialog = CreateCfgDialog(Host(device), m_services, 1000);
-        EXPECT_NE(dialog, nullptr);
-        return dialog;
-    }
-    QString Command(const QString& line) { return m_sim.Command(line); }
-    QString Stored(int device, const QString& oid) {
-        return m_sim.Get(Address(device), oid).value_or(QStringLiteral("<none>"));
-    }
-    // Octets as "0x" and lower-case hex digits (the simulator shows printable ones as text).
-    QString StoredHex(int device, const QString& oid) {
-        const QString text = Stored(device, oid);
-        if (text.startsWith("0x"))
-            return text.toLower();
-        return "0x" + QString::fromLatin1(text.toLatin1().toHex());
-    }
-    // Every variable the device's IP, Wireless and Encryption pages read or write.
-    std::map<QString, QString> DeviceValues(int device) {
-        std::map<QString, QString> values;
-        TCfgDialogModel model(*CfgDialogFor(Host(device).ProductType), Host(device));
-        const QString tree =
-            QStringLiteral("1.3.6.1.4.1.6923.%1.").arg(model.HostInfo().ProductType);
-        for (int i = 0; i < model.PageCount(); ++i)
-            if (model.PageActive(i))
-                for (const TMibArray& mibs : model.Page(i)->ReadArrays())
-                    for (const TMib& mib : mibs)
-                        values[mib.Oid] = Stored(device, mib.Oid);
-        for (const char* suffix : {"4.1.12.1.2.1", "4.1.12.1.2.2", "4.1.12.1.2.3", "4.1.12.1.2.4",
-                                   "4.1.5.18.0", "4.1.2.2.0"})
-            values[tree + suffix] = Stored(device, tree + QString::fromLatin1(suffix));
-        return values;
-    }
-    // OK, answering the reset question with `answer`.
-    void PressOk(TFormCfgDialog& dialog, QMessageBox::StandardButton answer = QMessageBox::Yes) {
-        m_services.BoxAnswers.push_back(answer);
-        dialog.bbtnOKClick();
-        Drain();
-    }
-    bool ShowActive(QWidget& window) {
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
-    }
-
-    DevsimProcess m_sim;
-    TOidManager m_manager;
-    TScriptedDialogServices m_services;
-
-private:
-    TSnmpOptions m_saved;
-};
 
 struct TDialogCase {
     const char* Name;
@@ -219,7 +115,7 @@ TEST_F(CfgDialogs, TheApDialogShowsItsTabsByFeatureAndNamesItsParts) {
     EXPECT_EQ(full->Sheet(4)->objectName(), "tbsMacAccesCtrl");
     EXPECT_EQ(full->bbtnCancel->text(), "&Cancel");
     EXPECT_EQ(full->Pages()[5]->objectName(), "TFormCfgAPWireless");
-    EXPECT_EQ(full->Pages()[1]->objectName(), "TFormCfgFilter"); // a page of the next step
+    EXPECT_EQ(full->Pages()[1]->objectName(), "TFormCfgFilter");
     EXPECT_TRUE(full->TabVisible(4));
     EXPECT_FALSE(full->TabVisible(2)); // TFTP: never
     auto bare = Open(devBareAp);
@@ -505,6 +401,9 @@ TEST_F(CfgDialogs, ExportThenImportThroughTheDialogsPutsTheDeviceBack) {
     QTemporaryDir dir;
     for (int device : {devAp, devBridge, devWeb}) {
         SCOPED_TRACE(device);
+        // The WEB uses its fixed client addresses, so that the file holds them.
+        if (device == devWeb)
+            ASSERT_EQ(Command("set " + Address(device) + " " + kWeb + "5.1.0 i 0"), "ok");
         const std::map<QString, QString> before = DeviceValues(device);
         const QString path = dir.filePath(QStringLiteral("device%1.cfg").arg(device));
         {
@@ -525,8 +424,27 @@ TEST_F(CfgDialogs, ExportThenImportThroughTheDialogsPutsTheDeviceBack) {
         EXPECT_TRUE(file.SectionExists("Wireless"));
         // The device changes; the import puts the exported values back.
         const QString tree = QStringLiteral("1.3.6.1.4.1.6923.%1.").arg(Host(device).ProductType);
-        ASSERT_EQ(Command("set " + Address(device) + " " + tree + "4.1.1.17.0 s moved"), "ok");
-        ASSERT_EQ(Command("set " + Address(device) + " " + tree + "1.4.0 a 127.0.0.77"), "ok");
+        QStringList changes = {
+            "4.1.1.17.0 s moved", "1.4.0 a 127.0.0.77",     "3.3.0 i 1",    "1.10.1.3.1 s changed",
+            "1.10.1.4.2 i 1",     "1.9.1.2.2 a 127.0.0.78", "1.9.1.3.1 i 1"};
+        if (device == devAp)
+            changes << "1.19.0 i 77"
+                    << "1.18.0 i 1"
+                    << "1.12.0 i 2"
+                    << "1.15.1.4.1 s moved";
+        if (device == devBridge)
+            changes << "4.1.5.3.0 i 500"
+                    << "4.1.5.12.0 i 300"
+                    << "8.2 x 020000000099";
+        if (device == devWeb)
+            changes << "5.1.0 i 0"
+                    << "5.2.0 i 900"
+                    << "5.4.1.2.1 x 020000000098";
+        if (device == devAp) // a longer list: the import leaves the entries beyond its count
+            ASSERT_EQ(Command("macs " + Address(device) + " 4"), "ok");
+        for (const QString& change : changes)
+            ASSERT_EQ(Command("set " + Address(device) + " " + tree + change), "ok")
+                << change.toStdString();
         ASSERT_NE(DeviceValues(device), before);
         auto dialog = Open(device);
         m_services.DialogScripts.push_back([&](QDialog& d) {

@@ -1,19 +1,15 @@
 #include "gui/config/pages/form_cfg_wireless.h"
 
 #include "core/config/cfg_wireless_page.h"
-#include "gui/app/dialog_services.h"
+#include "gui/config/cfg_exit_check.h"
 #include "gui/config/cfg_page_binder.h"
-#include "gui/config/form_cfg_parent.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 TFormCfgWireless::TFormCfgWireless(QWidget* dialog, bool sharesManager, const TDeviceInfo& hostInfo,
                                    QWidget* sheet, TCfgWirelessPage& model, const char* formClass)
@@ -124,37 +120,19 @@ void TFormCfgWireless::InitPage() {
     binder.Bind(QStringLiteral("Aging Timer"), medtAging, lbAging);
     binder.Bind(QStringLiteral("Regulatory Domain"), edtSptDomain, lblSptDomain);
 
-    if (!ap)
-        edtSSID->installEventFilter(this);
+    if (!ap) {
+        m_ssidCheck = new TCfgExitCheck(*this, [this](QWidget*) {
+            return m_page.CheckSsid() ? QString() : TCfgWirelessPage::SsidRefusedText();
+        });
+        m_ssidCheck->Watch(edtSSID);
+    }
 }
 
 bool TFormCfgWireless::CheckSsid() const {
     return m_page.CheckSsid();
 }
 
-bool TFormCfgWireless::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edtSSID && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Another window (or a menu) took the focus: the operator has not left the box.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            // After the focus change has finished: a box inside a focus change could loop.
-            QTimer::singleShot(0, this, &TFormCfgWireless::edtSSIDExit);
-    }
-    return TFormCfgChild::eventFilter(watched, event);
-}
-
 void TFormCfgWireless::edtSSIDExit() {
-    if (m_checkingSsid || Loading() || !OwnerDialog || !isVisible())
-        return;
-    // Only a move to another control of this page is checked.
-    QWidget* now = QApplication::focusWidget();
-    if (!now || now == edtSSID || !isAncestorOf(now))
-        return;
-    if (m_page.CheckSsid())
-        return;
-    m_checkingSsid = true;
-    OwnerDialog->Services().ErrorBox(this, TCfgWirelessPage::SsidRefusedText(),
-                                     QStringLiteral("Error"));
-    edtSSID->setFocus(Qt::OtherFocusReason);
-    m_checkingSsid = false;
+    if (m_ssidCheck)
+        m_ssidCheck->BoxExit(edtSSID);
 }

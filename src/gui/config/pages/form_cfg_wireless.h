@@ -5,9 +5,9 @@
 // its label).
 //
 // Bridge and WEB: leaving the SSID box for another control of the page with an ad-hoc SSID
-// that is empty or "Any" shows the ad-hoc message and puts the focus back. The focus moving
-// to Cancel, OK, the tabs or another window is never held up (OK and the tab change make
-// their own check), and the check never runs again while its message is up.
+// that is empty or "Any" shows the ad-hoc message and puts the focus back (TCfgExitCheck: the
+// focus moving to Cancel, OK, the tabs or another window is never held up, and the check
+// never runs again while its message is up).
 
 #include "gui/config/form_cfg_child.h"
 
@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class TCfgExitCheck;
 class TCfgWirelessPage;
 
 class TFormCfgWireless : public TFormCfgChild {
@@ -54,11 +55,9 @@ protected:
     TFormCfgWireless(QWidget* dialog, bool sharesManager, const TDeviceInfo& hostInfo,
                      QWidget* sheet, TCfgWirelessPage& model, const char* formClass);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     TCfgWirelessPage& m_page;
-    bool m_checkingSsid = false;
+    TCfgExitCheck* m_ssidCheck = nullptr;
 };
 
 class TFormCfgAPWireless : public TFormCfgWireless {
