@@ -402,8 +402,9 @@ TEST_F(CfgDialogs, ExportThenImportThroughTheDialogsPutsTheDeviceBack) {
     for (int device : {devAp, devBridge, devWeb}) {
         SCOPED_TRACE(device);
         // The WEB uses its fixed client addresses, so that the file holds them.
-        if (device == devWeb)
+        if (device == devWeb) {
             ASSERT_EQ(Command("set " + Address(device) + " " + kWeb + "5.1.0 i 0"), "ok");
+        }
         const std::map<QString, QString> before = DeviceValues(device);
         const QString path = dir.filePath(QStringLiteral("device%1.cfg").arg(device));
         {
@@ -440,8 +441,9 @@ TEST_F(CfgDialogs, ExportThenImportThroughTheDialogsPutsTheDeviceBack) {
             changes << "5.1.0 i 0"
                     << "5.2.0 i 900"
                     << "5.4.1.2.1 x 020000000098";
-        if (device == devAp) // a longer list: the import leaves the entries beyond its count
+        if (device == devAp) { // a longer list: the import leaves the entries beyond its count
             ASSERT_EQ(Command("macs " + Address(device) + " 4"), "ok");
+        }
         for (const QString& change : changes)
             ASSERT_EQ(Command("set " + Address(device) + " " + tree + change), "ok")
                 << change.toStdString();
