@@ -25,6 +25,9 @@ public:
     quint16 AgentPort;
     // Wait for an answer in ms; 0 sends without waiting (answers arrive as events).
     int Timeout = 1000;
+    // Sends of one waited request within its Timeout: reads go out again with the same id at
+    // even steps (lost datagrams), writes once.
+    static int SendsOf(int pduType) { return pduType == pduSetRequest ? 1 : 3; }
     // Communities: reads use the first, SetRequests the second. Defaults come from SnmpOptions().
     QByteArray ReadCommunity;
     QByteArray WriteCommunity;
