@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
@@ -126,18 +127,27 @@ int main(int argc, char** argv) {
         return online;
     };
 
+    // Both phases wait in the event loop, as the station does: the driver itself must not
+    // spin (it would eat a core of the two and count as the station's CPU).
     TStallMeter stalls;
     stalls.Start();
     QElapsedTimer clock;
     clock.start();
-    view->acHostAutoDiscovery->trigger();
     qint64 allOnlineMs = -1;
-    while (clock.elapsed() < 30000) {
-        app.processEvents(QEventLoop::AllEvents, 20);
-        if (model.Count() == devices && countOnline() == devices) {
-            allOnlineMs = clock.elapsed();
-            break;
-        }
+    {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (model.Count() == devices && countOnline() == devices) {
+                allOnlineMs = clock.elapsed();
+                loop.quit();
+            } else if (clock.elapsed() >= 30000) {
+                loop.quit();
+            }
+        });
+        check.start(10);
+        view->acHostAutoDiscovery->trigger();
+        loop.exec();
     }
     const int found = model.Count();
     const double discoveryStall = stalls.Worst();
@@ -161,8 +171,11 @@ int main(int argc, char** argv) {
     const double cpuBefore = CpuSeconds();
     QElapsedTimer window;
     window.start();
-    while (window.elapsed() < seconds * 1000)
-        app.processEvents(QEventLoop::AllEvents, 50);
+    {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double cpu = CpuSeconds() - cpuBefore;
     const double wall = window.elapsed() / 1000.0;
     sampler.stop();

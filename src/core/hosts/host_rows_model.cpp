@@ -140,23 +140,33 @@ void THostRowsModel::RowChanged(const THostRow* row) {
     const int position = IndexOf(row);
     if (position < 0)
         return;
-    if (m_changedFirst < 0) {
-        m_changedFirst = m_changedLast = position;
-    } else {
-        m_changedFirst = std::min(m_changedFirst, position);
-        m_changedLast = std::max(m_changedLast, position);
-    }
+    m_changed.push_back(position);
     if (!m_flush.isActive())
         m_flush.start();
 }
 
 void THostRowsModel::FlushChanges() {
     m_flush.stop();
-    const int first = m_changedFirst;
-    const int last = std::min(m_changedLast, Count() - 1);
-    m_changedFirst = m_changedLast = -1;
-    if (first >= 0 && first <= last)
-        emit dataChanged(index(first, 0), index(last, colCount - 1));
+    if (m_changed.empty())
+        return;
+    std::vector<int> changed = std::exchange(m_changed, {});
+    std::sort(changed.begin(), changed.end());
+    const int last = Count() - 1;
+    int first = -1;
+    int end = -1;
+    const auto report = [&] {
+        if (first >= 0 && first <= std::min(end, last))
+            emit dataChanged(index(first, 0), index(std::min(end, last), colCount - 1));
+    };
+    for (int position : changed) {
+        if (first >= 0 && position <= end + kMergeGap) {
+            end = std::max(end, position);
+            continue;
+        }
+        report();
+        first = end = position;
+    }
+    report();
 }
 
 void THostRowsModel::SortByColumn(int column) {

@@ -60,9 +60,14 @@ public:
     void SetCaption(THostRow* row, const QString& address);
     // Tells the views that texts, image or mark of a row changed. Changes are gathered and
     // reported once per turn of the event loop: a burst of poll answers is one repaint.
+    // Changed rows close to each other are reported as one range, rows far apart as ranges of
+    // their own: a view walks every row of a range it is told about, so one range across ten
+    // thousand rows for a few scattered changes would cost more than the changes.
     void RowChanged(const THostRow* row);
     // Reports the gathered changes now.
     void FlushChanges();
+    // Rows apart at most this far are reported in one range.
+    static constexpr int kMergeGap = 16;
 
     // Ascending by column: 0 the caption, c > 0 sub-item c-1, byte-wise and case-sensitive.
     // Rows move with everything they own; selections follow them.
@@ -78,6 +83,5 @@ private:
     mutable QHash<const THostRow*, int> m_positions;
     mutable bool m_positionsValid = true;
     QTimer m_flush;
-    int m_changedFirst = -1;
-    int m_changedLast = -1;
+    std::vector<int> m_changed; // positions, in any order, perhaps twice
 };

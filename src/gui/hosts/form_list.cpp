@@ -15,6 +15,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -328,9 +329,19 @@ void TFormList::CloseAllConnections() {
     TWaitCursor cursor;
     ShowStatus(QStringLiteral("Closing Connection.. "));
     TWaitScope wait(m_services);
-    m_hosts->CloseAllConnections([this](const QString& host) {
+    // Each host is shown in turn, with the pending messages run once, so the wait window
+    // paints; Closing keeps discovery from adding rows meanwhile. Thousands of rows would
+    // hold the closing up that way, so while more than kEveryHostRows rows are left the
+    // window shows the host being removed about once per frame.
+    constexpr int kEveryHostRows = 64;
+    constexpr int kFrameMs = 16;
+    QElapsedTimer frame;
+    m_hosts->CloseAllConnections([&](const QString& host) {
+        if (m_hosts->Model().Count() > kEveryHostRows && frame.isValid() &&
+            frame.elapsed() < kFrameMs)
+            return;
+        frame.start();
         m_services.SetWaitHost(host);
-        // Lets the wait window paint; Closing keeps discovery from adding rows meanwhile.
         QCoreApplication::processEvents();
     });
 }
