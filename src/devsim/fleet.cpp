@@ -23,7 +23,7 @@ constexpr uint32_t kBroadcast = 0x7FFFFFFF; // 127.255.255.255
 constexpr int kStdinTag = -2;
 constexpr int kSignalTag = -3;
 constexpr int kSocketTag = -1;
-constexpr int kBatchesPerWake = 8; // so that the control channel and timers keep their turn
+constexpr int kBatchesPerWake = 8;    // so that the control channel and timers keep their turn
 constexpr size_t kMaxQueued = 200000; // delayed answers waiting at most
 // Room for bursts (a fleet identified at once, a walk by many clients) before the kernel
 // drops requests: the whole fleet shares this one buffer.

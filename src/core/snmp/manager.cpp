@@ -51,8 +51,14 @@ void TManager::Close() {
     m_socket.Close();
 }
 
-void TManager::SetReceiveBufferSize(int bytes) {
-    m_socket.SetReceiveBufferSize(bytes);
+bool TManager::SetReceiveBufferSize(int bytes, bool mayForce) {
+    return m_socket.SetReceiveBufferSize(bytes, mayForce);
+}
+
+int TManager::ReceiveBatch(TDatagramBatch& batch) {
+    if (!m_socket.IsOpen())
+        return 0;
+    return m_socket.ReceiveBatch(batch);
 }
 
 int32_t TManager::NextRequestId() {
