@@ -450,9 +450,12 @@ void TFormList::acHostAutoDiscoveryExecute() {
 }
 
 void TFormList::AddPendingAgents() {
-    constexpr int kGroup = 32;
+    // As many as fit into a few milliseconds, then the rest in the next turn.
+    constexpr int kBudgetMs = 8;
+    QElapsedTimer clock;
+    clock.start();
     int added = 0;
-    while (!m_pendingAgents.isEmpty() && added < kGroup) {
+    while (!m_pendingAgents.isEmpty() && (added == 0 || clock.elapsed() < kBudgetMs)) {
         const QString agent = m_pendingAgents.takeFirst();
         m_pendingSet.remove(agent);
         // Accepted within the discovery period; checked again as things may have changed.
