@@ -11,9 +11,12 @@
 
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using TestSupport::FakeAgent;
 using TestSupport::FakeReply;
@@ -262,4 +265,49 @@ TEST(PollEngine, AThousandDevicesWithASilentTenth) {
     for (const auto& [host, count] : failures)
         EXPECT_TRUE(silent.count(host)) << host.toStdString();
     engine.FinishAll();
+}
+
+namespace {
+
+// Runs in a child process: it takes away the process's last file handles. Returns 0 when an
+// engine whose endpoint cannot be opened takes polls that never call back and end at once.
+int EngineCannotOpenScenario() {
+    App();
+    FakeAgent agent(FakeAgent::Echo());
+    AimAt(agent.Port());
+    rlimit saved{};
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0)
+        return 10;
+    const int lowest = ::dup(0);
+    if (lowest < 0)
+        return 11;
+    ::close(lowest);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    if (setrlimit(RLIMIT_NOFILE, &tight) != 0)
+        return 12;
+    auto engine = std::make_unique<TPollEngine>();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    if (engine->IsOpen())
+        return 13;
+    int calls = 0;
+    TMibPoll* poll = engine->Start(
+        THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
+        [&](THostInfo&, TMibArray&, bool&) { ++calls; },
+        [&](THostInfo&, const QString&) { ++calls; }, 100, 1000);
+    Spin(400);
+    if (calls != 0 || !agent.Received().empty())
+        return 14;
+    engine->Finish(poll);
+    if (poll || engine->Count() != 0)
+        return 15;
+    engine.reset();
+    return 0;
+}
+
+} // namespace
+
+TEST(PollEngine, AnEngineWithoutEndpointTakesPollsThatNeverCallBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(EngineCannotOpenScenario()), ::testing::ExitedWithCode(0), "");
 }
