@@ -50,8 +50,8 @@ run_station() { # DEVICES DESIGN BIN_DIR
         /^longest GUI stall .*polling/ { sp = $4 }
         /^CPU share/ { cpu = $3 }
         /^resident memory/ { rss = int($3 / 1024) }
-        /^closing the view/ { close = $4 }
-        END { printf "%-8s %-8s %-22s %9s %9s %7s %7s %8s\n", n, d, online, sd, sp, cpu, rss, close }
+        /^closing the view/ { closing = $4 }
+        END { printf "%-8s %-8s %-22s %9s %9s %7s %7s %8s\n", n, d, online, sd, sp, cpu, rss, closing }
     ' "$work/$2-$1.out" >>"$work/table"
 }
 

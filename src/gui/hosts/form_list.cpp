@@ -330,15 +330,15 @@ void TFormList::CloseAllConnections() {
     ShowStatus(QStringLiteral("Closing Connection.. "));
     TWaitScope wait(m_services);
     // Each host is shown in turn, with the pending messages run once, so the wait window
-    // paints; Closing keeps discovery from adding rows meanwhile. Thousands of rows would
-    // hold the closing up that way, so while more than kEveryHostRows rows are left the
+    // paints; Closing keeps discovery from adding rows meanwhile. A view of thousands of rows
+    // would be held up for long by painting each of them, so beyond kEveryHostRows rows the
     // window shows the host being removed about once per frame.
     constexpr int kEveryHostRows = 64;
     constexpr int kFrameMs = 16;
+    const bool everyHost = m_hosts->Model().Count() <= kEveryHostRows;
     QElapsedTimer frame;
     m_hosts->CloseAllConnections([&](const QString& host) {
-        if (m_hosts->Model().Count() > kEveryHostRows && frame.isValid() &&
-            frame.elapsed() < kFrameMs)
+        if (!everyHost && frame.isValid() && frame.elapsed() < kFrameMs)
             return;
         frame.start();
         m_services.SetWaitHost(host);
