@@ -71,11 +71,50 @@ private:
     double m_worst = 0;
 };
 
+// Times every event the GUI thread handles (the outermost ones): where a stall comes from.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (ms > m_longestMs) {
+            m_longestMs = ms;
+            m_longest = QStringLiteral("event %1 to %2")
+                            .arg(type)
+                            .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        }
+        --m_depth;
+        return handled;
+    }
+    void ResetLongest() {
+        m_longestMs = 0;
+        m_longest.clear();
+    }
+    QString Longest() const {
+        return QStringLiteral("%1 ms (%2)").arg(m_longestMs, 0, 'f', 1).arg(m_longest);
+    }
+
+private:
+    int m_depth = 0;
+    double m_longestMs = 0;
+    QString m_longest;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
     int port = 0, trapPort = 0, devices = 0, seconds = 60, refresh = 1000;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -131,6 +170,7 @@ int main(int argc, char** argv) {
     // spin (it would eat a core of the two and count as the station's CPU).
     TStallMeter stalls;
     stalls.Start();
+    app.ResetLongest();
     QElapsedTimer clock;
     clock.start();
     qint64 allOnlineMs = -1;
@@ -157,6 +197,8 @@ int main(int argc, char** argv) {
     else
         std::printf("all rows online after NOT REACHED (%d online after 30 s)\n", countOnline());
     std::printf("longest GUI stall     %.1f ms (discovery and identification)\n", discoveryStall);
+    std::printf("longest event         %s\n", qPrintable(app.Longest()));
+    app.ResetLongest();
 
     // Polling phase.
     stalls.Start();
@@ -184,6 +226,7 @@ int main(int argc, char** argv) {
     std::printf("resident memory       %ld kB (peak %ld kB)\n", StatusKb("VmRSS:"),
                 StatusKb("VmHWM:"));
     std::printf("longest GUI stall     %.1f ms (polling)\n", stalls.Worst());
+    std::printf("longest event         %s\n", qPrintable(app.Longest()));
     std::printf("rows not online       min online %d of %d; %d row-samples not online\n", minOnline,
                 found, silentSamples);
 

@@ -32,16 +32,28 @@ TMibPoll* THostList::PollThread(const THostRow* row) const {
 }
 
 THostRow* THostList::AddHost(const QString& address) {
-    auto row = std::make_unique<THostRow>();
-    row->Caption = address;
-    row->ImageIndex = imgNew;
-    row->Device.Address = address;
-    row->Device.Status = hsNew;
-    row->Device.SnmpTimeout = FTimeout;
-    row->Device.RefreshInterval = FRefreshInterval;
-    THostRow* added = m_model.Append(std::move(row));
-    StartPoll(added);
-    emit RowStatusChanged(added);
+    return AddHosts({address}).value(0);
+}
+
+QList<THostRow*> THostList::AddHosts(const QStringList& addresses) {
+    std::vector<std::unique_ptr<THostRow>> rows;
+    rows.reserve(static_cast<size_t>(addresses.size()));
+    for (const QString& address : addresses) {
+        auto row = std::make_unique<THostRow>();
+        row->Caption = address;
+        row->ImageIndex = imgNew;
+        row->Device.Address = address;
+        row->Device.Status = hsNew;
+        row->Device.SnmpTimeout = FTimeout;
+        row->Device.RefreshInterval = FRefreshInterval;
+        rows.push_back(std::move(row));
+    }
+    QList<THostRow*> added;
+    for (THostRow* row : m_model.Append(std::move(rows))) {
+        StartPoll(row);
+        emit RowStatusChanged(row);
+        added << row;
+    }
     return added;
 }
 

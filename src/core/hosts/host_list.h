@@ -37,6 +37,8 @@ public:
 
     // A new row for `address` (status new, the view's timeout and interval) with its poll.
     THostRow* AddHost(const QString& address);
+    // AddHost for each address, the rows appended in one step (a burst of discovery answers).
+    QList<THostRow*> AddHosts(const QStringList& addresses);
     // A row read from a host table file: the file's texts, no poll yet (StartPolls starts it).
     THostRow* AddImportedRow(const TDeviceInfo& device);
     // The identifying poll of a row with the row's own timeout and interval.

@@ -91,19 +91,33 @@ THostRow* THostRowsModel::FindRow(const QString& address) const {
 }
 
 THostRow* THostRowsModel::Append(std::unique_ptr<THostRow> row) {
-    THostRow* raw = row.get();
-    raw->HostInfo.Kind = 2;
-    raw->HostInfo.Host = raw->Caption;
-    raw->HostInfo.Device = &raw->Device;
-    const int position = Count();
-    beginInsertRows(QModelIndex(), position, position);
-    m_rows.push_back(std::move(row));
-    m_byDevice.insert(&raw->Device, raw);
-    m_captions[raw->Caption] += 1;
-    if (m_positionsValid)
-        m_positions.insert(raw, position);
+    std::vector<std::unique_ptr<THostRow>> rows;
+    rows.push_back(std::move(row));
+    return Append(std::move(rows)).front();
+}
+
+std::vector<THostRow*> THostRowsModel::Append(std::vector<std::unique_ptr<THostRow>> rows) {
+    std::vector<THostRow*> added;
+    if (rows.empty())
+        return added;
+    added.reserve(rows.size());
+    const int first = Count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    for (std::unique_ptr<THostRow>& row : rows) {
+        THostRow* raw = row.get();
+        raw->HostInfo.Kind = 2;
+        raw->HostInfo.Host = raw->Caption;
+        raw->HostInfo.Device = &raw->Device;
+        const int position = Count();
+        m_rows.push_back(std::move(row));
+        m_byDevice.insert(&raw->Device, raw);
+        m_captions[raw->Caption] += 1;
+        if (m_positionsValid)
+            m_positions.insert(raw, position);
+        added.push_back(raw);
+    }
     endInsertRows();
-    return raw;
+    return added;
 }
 
 std::unique_ptr<THostRow> THostRowsModel::Take(THostRow* row) {

@@ -54,6 +54,8 @@ public:
 
     // Appends a row at the end (its records are made to point at each other).
     THostRow* Append(std::unique_ptr<THostRow> row);
+    // Appends several rows at once: the views take them in one step, however many.
+    std::vector<THostRow*> Append(std::vector<std::unique_ptr<THostRow>> rows);
     // Takes a row out of the list; the caller frees it.
     std::unique_ptr<THostRow> Take(THostRow* row);
     // Changes the caption (and the records' address) of a row.

@@ -450,22 +450,22 @@ void TFormList::acHostAutoDiscoveryExecute() {
 }
 
 void TFormList::AddPendingAgents() {
-    // As many as fit into a few milliseconds, then the rest in the next turn.
-    constexpr int kBudgetMs = 8;
-    QElapsedTimer clock;
-    clock.start();
-    int added = 0;
-    while (!m_pendingAgents.isEmpty() && (added == 0 || clock.elapsed() < kBudgetMs)) {
+    // A group at a time, appended in one step (the list lays itself out once per group),
+    // the rest in the next turn.
+    constexpr int kGroup = 500;
+    QStringList group;
+    while (!m_pendingAgents.isEmpty() && group.size() < kGroup) {
         const QString agent = m_pendingAgents.takeFirst();
         m_pendingSet.remove(agent);
         // Accepted within the discovery period; checked again as things may have changed.
         if (m_hosts->Closing || HostExists(agent))
             continue;
-        AddHost(agent);
-        ++added;
+        group << agent;
     }
-    if (added > 0)
+    if (!group.isEmpty()) {
+        m_hosts->AddHosts(group);
         ShowAgentCount();
+    }
     if (!m_pendingAgents.isEmpty())
         QTimer::singleShot(0, this, &TFormList::AddPendingAgents);
 }
