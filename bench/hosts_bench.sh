@@ -45,7 +45,7 @@ run_station() { # DEVICES DESIGN BIN_DIR
     sed "s/^/[$2 $1] /" "$work/$2-$1.out"
     awk -v n="$1" -v d="$2" '
         /^all rows online after [0-9]/ { online = $5 " ms" }
-        /^all rows online after NOT/ { online = "not (" substr($6, 2) " in 30 s)" }
+        /^all rows online after NOT/ { count = $7; sub(/^\(/, "", count); online = "not: " count " in 30 s" }
         /^longest GUI stall .*discovery/ { sd = $4 }
         /^longest GUI stall .*polling/ { sp = $4 }
         /^CPU share/ { cpu = $3 }

@@ -76,7 +76,7 @@ class TPollEngine : public QObject {
     Q_OBJECT
 public:
     // Time the owner's thread spends on callbacks per turn of its event loop, at most about.
-    static constexpr int kDeliveryBudgetMs = 8;
+    static constexpr int kDeliveryBudgetMs = 5;
 
     explicit TPollEngine(QObject* parent = nullptr);
     // Ends every poll at once and the worker.
