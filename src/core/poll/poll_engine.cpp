@@ -39,12 +39,6 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString MessageOf(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const EError*>(&error))
-        return own->Message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 // The worker thread: the endpoint, the scheduler, the inbox and the outbox.
@@ -331,7 +325,7 @@ bool TPollEngine::RunResult(TMibPoll& poll) {
             poll.m_onAfterPoll(poll.m_hostInfo, poll.m_mibs, poll.m_settled);
         } catch (const std::exception& error) {
             failed = true;
-            result.ErrorText = MessageOf(error);
+            result.ErrorText = ExceptionText(error);
         } catch (...) {
             failed = true;
             poll.m_errorText = QStringLiteral("Unknown error");

@@ -50,12 +50,6 @@ void OpenCallbackBudget() {
         Qt::QueuedConnection);
 }
 
-QString MessageOf(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const EError*>(&error))
-        return own->Message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 TMibThread::TMibThread(const THostInfo& hostInfo, const TMibArray& mibs, TPollEvent onAfterPoll,
@@ -230,7 +224,7 @@ void TMibThread::run() {
             Cycle(manager);
             failed = false;
         } catch (const std::exception& error) {
-            m_errorText = MessageOf(error);
+            m_errorText = ExceptionText(error);
             failed = true;
             // A closing owner gets no more reports.
             if (!TerminationRequested() && m_onPollError) {
