@@ -126,7 +126,12 @@ void THostList::RemoveRow(THostRow* row) {
 }
 
 void THostList::RemoveRows(const QList<THostRow*>& rows) {
-    for (THostRow* row : rows)
+    // Last first: the rows before a removed one keep their positions.
+    QList<THostRow*> ordered = rows;
+    std::sort(ordered.begin(), ordered.end(), [this](const THostRow* a, const THostRow* b) {
+        return m_model.IndexOf(a) > m_model.IndexOf(b);
+    });
+    for (THostRow* row : ordered)
         RemoveRow(row);
 }
 

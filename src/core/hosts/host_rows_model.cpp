@@ -68,12 +68,18 @@ void THostRowsModel::Reindex() const {
     m_positions.reserve(static_cast<qsizetype>(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_positions.insert(m_rows[i].get(), static_cast<int>(i));
-    m_positionsValid = true;
+    m_validBelow = kAllValid;
 }
 
 int THostRowsModel::IndexOf(const THostRow* row) const {
-    if (!m_positionsValid)
-        Reindex();
+    // A position below the first removed row still holds (removing many rows from the last
+    // to the first needs no new index).
+    const auto known = m_positions.constFind(row);
+    if (m_validBelow == kAllValid)
+        return known == m_positions.constEnd() ? -1 : known.value();
+    if (known != m_positions.constEnd() && known.value() < m_validBelow)
+        return known.value();
+    Reindex();
     return m_positions.value(row, -1);
 }
 
@@ -112,8 +118,7 @@ std::vector<THostRow*> THostRowsModel::Append(std::vector<std::unique_ptr<THostR
         m_rows.push_back(std::move(row));
         m_byDevice.insert(&raw->Device, raw);
         m_captions[raw->Caption] += 1;
-        if (m_positionsValid)
-            m_positions.insert(raw, position);
+        m_positions.insert(raw, position);
         added.push_back(raw);
     }
     endInsertRows();
@@ -131,11 +136,10 @@ std::unique_ptr<THostRow> THostRowsModel::Take(THostRow* row) {
     m_byDevice.remove(&taken->Device);
     if (--m_captions[taken->Caption] <= 0)
         m_captions.remove(taken->Caption);
-    // Removing the last row keeps every other position.
-    if (position == Count())
-        m_positions.remove(taken.get());
-    else
-        m_positionsValid = false;
+    // The rows after it move up; those before it keep their positions.
+    m_positions.remove(taken.get());
+    if (position < Count())
+        m_validBelow = std::min(m_validBelow, position);
     endRemoveRows();
     return taken;
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -82,8 +83,10 @@ private:
     std::vector<std::unique_ptr<THostRow>> m_rows;
     QHash<const TDeviceInfo*, THostRow*> m_byDevice;
     QHash<QString, int> m_captions; // caption -> number of rows with it
+    // Positions of the rows, right for those below m_validBelow.
+    static constexpr int kAllValid = INT_MAX;
     mutable QHash<const THostRow*, int> m_positions;
-    mutable bool m_positionsValid = true;
+    mutable int m_validBelow = kAllValid;
     QTimer m_flush;
     std::vector<int> m_changed; // positions, in any order, perhaps twice
 };

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -153,4 +154,31 @@ TEST(HostRowsModel, ChangesFarApartAreReportedAsRangesOfTheirOwn) {
     }
     EXPECT_EQ(ranges,
               (std::vector<std::pair<int, int>>{{5, 5 + gap}, {500, 500}, {900, 900}, {999, 999}}));
+}
+
+TEST(HostRowsModel, PositionsStayRightWhateverOrderRowsAreRemovedIn) {
+    const std::vector<std::vector<int>> orders = {{9, 5, 2, 0}, {0, 2, 5, 9}, {5, 0, 9, 2}};
+    for (const std::vector<int>& order : orders) {
+        THostRowsModel model;
+        std::vector<THostRow*> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(AddRow(model, QStringLiteral("10.0.0.%1").arg(i)));
+        std::set<int> removed;
+        for (int index : order) {
+            ASSERT_NE(model.Take(rows[static_cast<size_t>(index)]), nullptr);
+            removed.insert(index);
+            EXPECT_EQ(model.IndexOf(rows[static_cast<size_t>(index)]), -1);
+            // Every remaining row is where the list holds it.
+            int position = 0;
+            for (int i = 0; i < 10; ++i) {
+                if (removed.count(i))
+                    continue;
+                EXPECT_EQ(model.IndexOf(rows[static_cast<size_t>(i)]), position) << i;
+                EXPECT_EQ(model.Row(position), rows[static_cast<size_t>(i)]);
+                ++position;
+            }
+        }
+        THostRow* added = AddRow(model, "10.0.1.1");
+        EXPECT_EQ(model.IndexOf(added), 6);
+    }
 }
