@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
@@ -70,11 +71,50 @@ private:
     double m_worst = 0;
 };
 
+// Times every event the GUI thread handles (the outermost ones): where a stall comes from.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (ms > m_longestMs) {
+            m_longestMs = ms;
+            m_longest = QStringLiteral("event %1 to %2")
+                            .arg(type)
+                            .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        }
+        --m_depth;
+        return handled;
+    }
+    void ResetLongest() {
+        m_longestMs = 0;
+        m_longest.clear();
+    }
+    QString Longest() const {
+        return QStringLiteral("%1 ms (%2)").arg(m_longestMs, 0, 'f', 1).arg(m_longest);
+    }
+
+private:
+    int m_depth = 0;
+    double m_longestMs = 0;
+    QString m_longest;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
     int port = 0, trapPort = 0, devices = 0, seconds = 60, refresh = 1000;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -126,18 +166,28 @@ int main(int argc, char** argv) {
         return online;
     };
 
+    // Both phases wait in the event loop, as the station does: the driver itself must not
+    // spin (it would eat a core of the two and count as the station's CPU).
     TStallMeter stalls;
     stalls.Start();
+    app.ResetLongest();
     QElapsedTimer clock;
     clock.start();
-    view->acHostAutoDiscovery->trigger();
     qint64 allOnlineMs = -1;
-    while (clock.elapsed() < 30000) {
-        app.processEvents(QEventLoop::AllEvents, 20);
-        if (model.Count() == devices && countOnline() == devices) {
-            allOnlineMs = clock.elapsed();
-            break;
-        }
+    {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (model.Count() == devices && countOnline() == devices) {
+                allOnlineMs = clock.elapsed();
+                loop.quit();
+            } else if (clock.elapsed() >= 30000) {
+                loop.quit();
+            }
+        });
+        check.start(10);
+        view->acHostAutoDiscovery->trigger();
+        loop.exec();
     }
     const int found = model.Count();
     const double discoveryStall = stalls.Worst();
@@ -147,6 +197,8 @@ int main(int argc, char** argv) {
     else
         std::printf("all rows online after NOT REACHED (%d online after 30 s)\n", countOnline());
     std::printf("longest GUI stall     %.1f ms (discovery and identification)\n", discoveryStall);
+    std::printf("longest event         %s\n", qPrintable(app.Longest()));
+    app.ResetLongest();
 
     // Polling phase.
     stalls.Start();
@@ -161,8 +213,11 @@ int main(int argc, char** argv) {
     const double cpuBefore = CpuSeconds();
     QElapsedTimer window;
     window.start();
-    while (window.elapsed() < seconds * 1000)
-        app.processEvents(QEventLoop::AllEvents, 50);
+    {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double cpu = CpuSeconds() - cpuBefore;
     const double wall = window.elapsed() / 1000.0;
     sampler.stop();
@@ -171,6 +226,7 @@ int main(int argc, char** argv) {
     std::printf("resident memory       %ld kB (peak %ld kB)\n", StatusKb("VmRSS:"),
                 StatusKb("VmHWM:"));
     std::printf("longest GUI stall     %.1f ms (polling)\n", stalls.Worst());
+    std::printf("longest event         %s\n", qPrintable(app.Longest()));
     std::printf("rows not online       min online %d of %d; %d row-samples not online\n", minOnline,
                 found, silentSamples);
 

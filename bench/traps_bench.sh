@@ -1,19 +1,24 @@
 #!/bin/sh
 # Trap intake against Net-SNMP's snmptrapd, same bursts in the same run, interleaved: a burst
 # of COUNT SNMP v1 traps sent by one process as fast as it can to
-#   ours     vantorel-cli traps (the listener: reader thread + delivery on the event loop),
-#            each trap line written to a file as it is delivered;
+#   ours     vantorel-cli traps (the listener: reader thread taking batches of datagrams +
+#            delivery on the event loop), each trap line written to a file as it is delivered;
+#   before   the same from the baseline build (bench/build_baseline.sh: one recvfrom per
+#            datagram, a 4 MiB buffer), when it is at hand;
 #   trapd    snmptrapd with its default receive buffer, each trap logged to a file;
 #   trapd4M  snmptrapd with a 4 MiB receive buffer (serverRecvBuf).
 # Prints traps kept and drain rate (kept traps per second, from the first datagram sent to
 # the last line written) for each run, then the medians and the ratios ours/trapd.
 #
-#   bench/traps_bench.sh [BUILD_DIR] [COUNT] [ROUNDS]
+#   bench/traps_bench.sh [BUILD_DIR] [COUNT] [ROUNDS] [BASELINE_DIR]
+#
+# BASELINE_DIR defaults to BUILD_DIR/baseline; "none" leaves it out.
 set -eu
 
 build=${1:-build}
-count=${2:-10000}
+count=${2:-50000}
 rounds=${3:-3}
+baseline=${4:-$build/baseline}
 bin="$build/bin"
 . "$(dirname "$0")/lib.sh"
 require_bins "$build" vantorel-cli traps_sender
@@ -31,11 +36,16 @@ stop_receiver() {
     pid=""
 }
 
-run_ours() {
+peers="ours trapd trapd4M"
+if [ "$baseline" != none ] && [ -x "$baseline/bin/vantorel-cli" ]; then
+    peers="ours before trapd trapd4M"
+fi
+
+run_ours() { # $1: the bin directory of the build to run
     port=$(free_port)
     out="$work/ours.txt"
     : >"$out"
-    "$bin/vantorel-cli" traps --trap-port "$port" >"$out" 2>"$work/ours.err" &
+    "$1/vantorel-cli" traps --trap-port "$port" >"$out" 2>"$work/ours.err" &
     pid=$!
     started $pid
     wait_bound "$port"
@@ -65,9 +75,10 @@ echo "burst of $count v1 traps, $rounds rounds"
 : >"$work/results"
 r=1
 while [ "$r" -le "$rounds" ]; do
-    for peer in ours trapd trapd4M; do
+    for peer in $peers; do
         case $peer in
-        ours) line=$(run_ours) ;;
+        ours) line=$(run_ours "$bin") ;;
+        before) line=$(run_ours "$baseline/bin") ;;
         trapd) line=$(run_trapd "") ;;
         trapd4M) line=$(run_trapd "--serverRecvBuf=4194304") ;;
         esac
@@ -77,7 +88,7 @@ while [ "$r" -le "$rounds" ]; do
     r=$((r + 1))
 done
 
-for peer in ours trapd trapd4M; do
+for peer in $peers; do
     kept=$(awk -v p="$peer" '$1 == p {print $2}' "$work/results" | median)
     rate=$(awk -v p="$peer" '$1 == p {print $3}' "$work/results" | median)
     eval "kept_$peer=$kept rate_$peer=$rate"
@@ -88,3 +99,8 @@ awk -v o="$rate_ours" -v a="$rate_trapd" -v b="$rate_trapd4M" -v ko="$kept_ours"
     printf "ratio drain ours/trapd %.2f, ours/trapd4M %.2f\n", (a > 0 ? o / a : 0), (b > 0 ? o / b : 0);
     printf "ratio kept  ours/trapd %.2f, ours/trapd4M %.2f\n", (ka > 0 ? ko / ka : 0), (kb > 0 ? ko / kb : 0);
 }'
+if [ "${rate_before:-}" ]; then
+    awk -v o="$rate_ours" -v a="$rate_before" -v ko="$kept_ours" -v ka="$kept_before" 'BEGIN {
+        printf "ratio ours/before drain %.2f, kept %.2f\n", (a > 0 ? o / a : 0), (ka > 0 ? ko / ka : 0);
+    }'
+fi

@@ -33,6 +33,11 @@ void OpenTrapListener(TOrvManager& manager, const TCliContext& context) {
     SetSnmpOptions(options);
     QString failure;
     manager.OnMessage = [&failure](const QString& text, const QString&) { failure = text; };
+    QTextStream& err = context.Err;
+    manager.OnStatus = [&err](const QString& text) {
+        err << "vantorel-cli: " << text << '\n';
+        err.flush();
+    };
     if (!manager.OpenTrapPort())
         throw EError(failure);
 }

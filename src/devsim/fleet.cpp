@@ -22,39 +22,12 @@ namespace {
 constexpr uint32_t kBroadcast = 0x7FFFFFFF; // 127.255.255.255
 constexpr int kStdinTag = -2;
 constexpr int kSignalTag = -3;
-constexpr int kBroadcastTag = -1;
-constexpr int kBatch = 64; // datagrams read per socket and wake-up, so no socket starves others
+constexpr int kSocketTag = -1;
+constexpr int kBatchesPerWake = 8;    // so that the control channel and timers keep their turn
 constexpr size_t kMaxQueued = 200000; // delayed answers waiting at most
-
-sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(address);
-    sa.sin_port = htons(port);
-    return sa;
-}
-
-int BoundSocket(uint32_t address, uint16_t port, QString& error) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = QStringLiteral("cannot create a socket: %1")
-                    .arg(QString::fromLocal8Bit(strerror(errno)));
-        return -1;
-    }
-    // Room for bursts (a walk by many clients, a flood) before the kernel drops requests.
-    const int buffer = address == kBroadcast ? 4 << 20 : 1 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    const sockaddr_in sa = SocketAddress(address, port);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        error = QStringLiteral("cannot bind %1:%2: %3")
-                    .arg(FormatIpv4(address))
-                    .arg(port)
-                    .arg(QString::fromLocal8Bit(strerror(errno)));
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+// Room for bursts (a fleet identified at once, a walk by many clients) before the kernel
+// drops requests: the whole fleet shares this one buffer.
+constexpr int kReceiveBufferBytes = 32 << 20;
 
 void RaiseFileLimit() {
     rlimit limit{};
@@ -82,41 +55,27 @@ int64_t MonotonicMs() {
 TFleet::TFleet(const TFleetOptions& options) : m_options(options) {}
 
 TFleet::~TFleet() {
-    CloseSockets();
+    m_socket.Close();
     if (m_epoll >= 0)
         close(m_epoll);
     if (m_signalFd >= 0)
         close(m_signalFd);
 }
 
-void TFleet::CloseSockets() {
-    for (int& fd : m_sockets)
-        if (fd >= 0)
-            close(fd), fd = -1;
-    m_sockets.clear();
-    if (m_broadcastSocket >= 0)
-        close(m_broadcastSocket), m_broadcastSocket = -1;
-}
-
-QString TFleet::BindAll(uint16_t port) {
-    CloseSockets();
-    QString error;
-    for (const auto& device : m_devices) {
-        const int fd = BoundSocket(device->Identity().Address, port, error);
-        if (fd < 0)
-            return error;
-        m_sockets.push_back(fd);
-        if (port == 0) {
-            sockaddr_in sa{};
-            socklen_t length = sizeof sa;
-            getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
-            port = ntohs(sa.sin_port);
-        }
+QString TFleet::Bind(uint16_t port) {
+    try {
+        m_socket.Open(QString(), port);
+    } catch (const ESocketError& e) {
+        return QStringLiteral("cannot bind port %1: %2").arg(port).arg(e.Message());
     }
-    m_broadcastSocket = BoundSocket(kBroadcast, port, error);
-    if (m_broadcastSocket < 0)
-        return error;
-    m_port = port;
+    m_socket.SetNonBlocking(true);
+    m_socket.SetReceiveDestination(true);
+    m_socket.SetReceiveBufferSize(kReceiveBufferBytes);
+    // Loopback only where the system lets us say so; requests to other addresses are dropped
+    // anyway, as no device has them.
+    static const char kLoopback[] = "lo";
+    setsockopt(m_socket.Descriptor(), SOL_SOCKET, SO_BINDTODEVICE, kLoopback, sizeof kLoopback);
+    m_port = m_socket.LocalPort();
     return {};
 }
 
@@ -150,15 +109,7 @@ QString TFleet::Open() {
         }
     }
 
-    // Port 0: one port that is free on every device address and on the broadcast address.
-    QString error;
-    const int attempts = m_options.Port == 0 ? 20 : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        error = BindAll(m_options.Port);
-        if (error.isEmpty())
-            break;
-    }
-    if (!error.isEmpty())
+    if (QString error = Bind(m_options.Port); !error.isEmpty())
         return error;
 
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -176,9 +127,7 @@ QString TFleet::Open() {
         ev.data.u64 = static_cast<uint64_t>(static_cast<int64_t>(tag));
         return epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) == 0;
     };
-    for (size_t i = 0; i < m_sockets.size(); ++i)
-        watch(m_sockets[i], static_cast<int>(i));
-    watch(m_broadcastSocket, kBroadcastTag);
+    watch(m_socket.Descriptor(), kSocketTag);
     watch(m_signalFd, kSignalTag);
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     // Standard input may be a file or /dev/null, which epoll refuses: then no control channel.
@@ -215,7 +164,27 @@ void TFleet::AddTimer(TTimer timer) {
     m_timers.push(std::move(timer));
 }
 
-void TFleet::Answer(int device, const char* data, size_t length, const sockaddr_in& from,
+void TFleet::Reply(int device, const QByteArray& datagram, const TUdpPeer& to) {
+    const uint32_t from = m_devices[static_cast<size_t>(device)]->Identity().Address;
+    if (m_replies.Add(datagram, to, from))
+        return;
+    SendReplies();
+    if (!m_replies.Add(datagram, to, from)) {
+        try {
+            m_socket.SendFrom(datagram.constData(), static_cast<int>(datagram.size()), to, from);
+        } catch (const ESocketError&) {
+            // UDP: an answer that cannot go is a lost answer.
+        }
+    }
+}
+
+void TFleet::SendReplies() {
+    if (m_replies.Count() > 0)
+        m_socket.SendBatch(m_replies);
+    m_replies.Clear();
+}
+
+void TFleet::Answer(int device, const char* data, size_t length, const TUdpPeer& from,
                     int extraDelayMs) {
     TSimDevice& d = *m_devices[static_cast<size_t>(device)];
     const int64_t now = MonotonicMs();
@@ -229,13 +198,13 @@ void TFleet::Answer(int device, const char* data, size_t length, const sockaddr_
         if (delay > 0 && m_timers.size() < kMaxQueued)
             AddTimer({now + delay, 0, TTimer::Reply, device, from, *reply});
         else if (delay <= 0)
-            sendto(m_sockets[static_cast<size_t>(device)], reply->constData(),
-                   static_cast<size_t>(reply->size()), 0, reinterpret_cast<const sockaddr*>(&from),
-                   sizeof from);
+            Reply(device, *reply, from);
     }
     // The answer above is already out (or queued); then the device goes quiet.
-    if (reset)
+    if (reset) {
+        SendReplies();
         RestartDevice(device, now);
+    }
 }
 
 void TFleet::RestartDevice(int device, int64_t nowMs) {
@@ -247,33 +216,32 @@ uint16_t TFleet::TftpPort() const {
     return m_tftp ? m_tftp->Port() : 0;
 }
 
-void TFleet::ServeDevice(int index) {
-    char buffer[65536];
-    for (int n = 0; n < kBatch; ++n) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = recvfrom(m_sockets[static_cast<size_t>(index)], buffer, sizeof buffer,
-                                     0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (got <= 0)
+void TFleet::Serve() {
+    for (int turn = 0; turn < kBatchesPerWake; ++turn) {
+        const int count = m_socket.ReceiveBatch(m_requests);
+        for (int i = 0; i < count; ++i) {
+            if (m_requests.Truncated(i))
+                continue;
+            const uint32_t to = m_requests.LocalAddress(i);
+            const char* data = m_requests.Data(i);
+            const size_t length = static_cast<size_t>(m_requests.Size(i));
+            if (to == kBroadcast) {
+                // Devices on a LAN do not answer a broadcast at the same instant: spread the
+                // answers (10 per millisecond) so that a large fleet does not overrun the
+                // asker's buffer.
+                for (size_t k = 0; k < m_devices.size(); ++k)
+                    Answer(static_cast<int>(k), data, length, m_requests.Peer(i),
+                           static_cast<int>(k / 10));
+                continue;
+            }
+            // Only the devices' own addresses answer.
+            const auto device = m_byAddress.find(to);
+            if (device != m_byAddress.end())
+                Answer(device->second, data, length, m_requests.Peer(i), 0);
+        }
+        SendReplies();
+        if (count < m_requests.Capacity())
             return;
-        Answer(index, buffer, static_cast<size_t>(got), from, 0);
-    }
-}
-
-void TFleet::ServeBroadcast() {
-    char buffer[65536];
-    for (int n = 0; n < kBatch; ++n) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = recvfrom(m_broadcastSocket, buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (got <= 0)
-            return;
-        // Devices on a LAN do not answer a broadcast at the same instant: spread the answers
-        // (10 per millisecond) so that a large fleet does not overrun the asker's buffer.
-        for (size_t i = 0; i < m_devices.size(); ++i)
-            Answer(static_cast<int>(i), buffer, static_cast<size_t>(got), from,
-                   static_cast<int>(i / 10));
     }
 }
 
@@ -287,12 +255,14 @@ QString TFleet::SendTrap(int device, TTrapKind kind, int value) {
     } catch (const EError& e) {
         return e.Message();
     }
-    const sockaddr_in to = SocketAddress(m_options.TrapAddress, m_options.TrapPort);
-    if (sendto(m_sockets[static_cast<size_t>(device)], trap.constData(),
-               static_cast<size_t>(trap.size()), 0, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to) < 0)
+    try {
+        m_socket.SendFrom(trap.constData(), static_cast<int>(trap.size()),
+                          TUdpPeer{m_options.TrapAddress, m_options.TrapPort},
+                          d.Identity().Address);
+    } catch (const ESocketError& e) {
         return QStringLiteral("cannot send the trap: %1")
-            .arg(QString::fromLocal8Bit(strerror(errno)));
+            .arg(QString::fromLocal8Bit(strerror(e.Number())));
+    }
     return {};
 }
 
@@ -302,9 +272,7 @@ void TFleet::RunTimers(int64_t now) {
         m_timers.pop();
         switch (timer.What) {
         case TTimer::Reply:
-            sendto(m_sockets[static_cast<size_t>(timer.Device)], timer.Datagram.constData(),
-                   static_cast<size_t>(timer.Datagram.size()), 0,
-                   reinterpret_cast<const sockaddr*>(&timer.To), sizeof timer.To);
+            Reply(timer.Device, timer.Datagram, timer.To);
             break;
         case TTimer::ResetDone:
             if (m_options.TrapAddress &&
@@ -341,16 +309,15 @@ int TFleet::Run() {
                 continue;
             }
             const int tag = static_cast<int>(static_cast<int64_t>(events[i].data.u64));
-            if (tag >= 0)
-                ServeDevice(tag);
-            else if (tag == kBroadcastTag)
-                ServeBroadcast();
+            if (tag == kSocketTag)
+                Serve();
             else if (tag == kStdinTag)
                 ReadControl();
             else if (tag == kSignalTag)
                 m_quit = true;
         }
         RunTimers(MonotonicMs());
+        SendReplies();
         if (m_tftp)
             m_tftp->RunTimers(MonotonicMs());
     }

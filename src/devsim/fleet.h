@@ -1,12 +1,14 @@
 #pragma once
-// The running fleet: one UDP socket per device address plus one on the loopback broadcast
-// address, all served from one epoll loop together with the control channel on standard input.
-// Delayed answers, the ends of resets and periodic traps are timers of the same loop.
+// The running fleet: one UDP socket on every address answers for all devices. Each request
+// is served by the device at its destination address (a request to the loopback broadcast
+// address by all of them) and answered from that address, so ten thousand devices need no
+// ten thousand sockets. It is served from one epoll loop together with the control channel on
+// standard input. Delayed answers, the ends of resets and periodic traps are timers of the
+// same loop.
 
+#include "core/net/udp_socket.h"
 #include "devsim/fleet_options.h"
 #include "devsim/sim_device.h"
-
-#include <netinet/in.h>
 
 #include <memory>
 #include <queue>
@@ -43,19 +45,21 @@ private:
         uint64_t Sequence = 0; // keeps equal due times in order
         enum Kind { Reply, ResetDone, PeriodicTraps } What = Reply;
         int Device = -1;
-        sockaddr_in To{};
+        TUdpPeer To;
         QByteArray Datagram;
         bool operator>(const TTimer& other) const {
             return Due != other.Due ? Due > other.Due : Sequence > other.Sequence;
         }
     };
 
-    QString BindAll(uint16_t port);
-    void CloseSockets();
-    void ServeDevice(int index);
-    void ServeBroadcast();
-    void Answer(int device, const char* data, size_t length, const sockaddr_in& from,
+    QString Bind(uint16_t port);
+    // Serves the requests waiting at the socket, a bounded number per call.
+    void Serve();
+    void Answer(int device, const char* data, size_t length, const TUdpPeer& from,
                 int extraDelayMs);
+    // Sends from the device's address now, or with the next batch of answers.
+    void Reply(int device, const QByteArray& datagram, const TUdpPeer& to);
+    void SendReplies();
     void AddTimer(TTimer timer);
     void RunTimers(int64_t now);
     void ReadControl();
@@ -76,9 +80,10 @@ private:
 
     TFleetOptions m_options;
     std::vector<std::unique_ptr<TSimDevice>> m_devices;
-    std::vector<int> m_sockets; // per device
+    TUdpSocket m_socket;
+    TDatagramBatch m_requests{64};
+    TDatagramBatch m_replies{64};
     std::unordered_map<uint32_t, int> m_byAddress;
-    int m_broadcastSocket = -1;
     int m_epoll = -1;
     int m_signalFd = -1;
     bool m_stdinOpen = true;

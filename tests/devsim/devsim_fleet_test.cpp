@@ -246,6 +246,39 @@ TEST(DevsimFleet, OneProcessServesAThousandDevices) {
     EXPECT_EQ(from.size(), 1000u);
 }
 
+// Ten thousand devices take no ten thousand sockets: the whole fleet answers from one, each
+// device from its own address.
+TEST(DevsimFleet, OneProcessServesTenThousandDevicesFromOneSocket) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2500,3:2500,5:2500,6:2500"),
+                           QStringLiteral("--base"), QStringLiteral("127.0.40.1")},
+                          60000))
+        << sim.ErrorText().toStdString();
+    ASSERT_EQ(sim.Devices().size(), 10000u);
+    EXPECT_EQ(sim.Devices().back().Address, QStringLiteral("127.0.79.16"));
+    const int descriptors = static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(sim.Pid()))
+                                                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                                                 .size());
+    EXPECT_LT(descriptors, 32);
+    for (size_t i : {size_t{0}, size_t{2499}, size_t{5000}, size_t{7777}, size_t{9999}}) {
+        const auto& d = sim.Devices()[i];
+        const ToolResult r =
+            Snmp(QStringLiteral("snmpget"), d.Address, sim.Port(), {"1.3.6.1.2.1.1.2.0"});
+        EXPECT_TRUE(r.Out.contains(QStringLiteral("1.3.6.1.4.1.6923.%1").arg(d.ProductType)))
+            << d.Address.toStdString() << r.Err.toStdString();
+    }
+    // Requests to an address of no device on the fleet's port are not answered.
+    const ToolResult none = Snmp(QStringLiteral("snmpget"), QStringLiteral("127.0.80.1"),
+                                 sim.Port(), {"1.3.6.1.2.1.1.2.0"}, QStringLiteral("public"), 1);
+    EXPECT_FALSE(none.Out.contains(QStringLiteral("6923"))) << none.Out.toStdString();
+    const auto answers =
+        Broadcast(sim.Port(), Request(8881, QStringLiteral("1.3.6.1.4.1.6923.100.2.0")), 10000);
+    std::set<QString> from;
+    for (const Answer& a : answers)
+        from.insert(a.From);
+    EXPECT_EQ(from.size(), 10000u);
+}
+
 TEST(DevsimFleet, BadDatagramsAreDroppedAndTheDeviceKeepsServing) {
     DevsimProcess sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1")}))

@@ -6,7 +6,8 @@
 
 class EError : public std::runtime_error {
 public:
-    explicit EError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit EError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& Message() const { return m_message; }
 
 private:
@@ -24,3 +25,11 @@ class EListError : public EError {
 public:
     using EError::EError;
 };
+
+// The operator's text of any exception: an EError's message, else what() in the local 8-bit
+// encoding.
+inline QString ExceptionText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const EError*>(&error))
+        return own->Message();
+    return QString::fromLocal8Bit(error.what());
+}

@@ -1,26 +1,16 @@
 #include "core/hosts/host_list.h"
 
 #include "core/hosts/row_poll.h"
+#include "core/poll/poll_engine.h"
 #include "core/snmp/mib_tables.h"
-#include "core/snmp/mib_thread.h"
 #include "core/snmp/oid_manager.h"
 
 #include <QtGlobal>
 #include <algorithm>
 
-namespace {
-
-// Asks a thread to stop without waiting, so that many threads wind down side by side.
-void RequestStop(TMibThread* thread) {
-    if (thread)
-        thread->RequestTermination();
-}
-
-} // namespace
-
 THostList::THostList(int timeout, int refreshInterval, QObject* parent)
     : QObject(parent), FTimeout(timeout), FRefreshInterval(refreshInterval),
-      m_oidManager(std::make_unique<TOidManager>()) {
+      m_engine(std::make_unique<TPollEngine>()), m_oidManager(std::make_unique<TOidManager>()) {
     OnInconsistent = [] { qFatal("Asynchronous UI Error"); };
     try {
         m_oidManager->Open();
@@ -36,22 +26,34 @@ THostList::~THostList() {
         m_oidManager->Close();
 }
 
-TMibThread* THostList::PollThread(const THostRow* row) const {
+TMibPoll* THostList::PollThread(const THostRow* row) const {
     const TPollEntry* entry = m_polls.Find(row);
     return entry ? entry->Thread : nullptr;
 }
 
 THostRow* THostList::AddHost(const QString& address) {
-    auto row = std::make_unique<THostRow>();
-    row->Caption = address;
-    row->ImageIndex = imgNew;
-    row->Device.Address = address;
-    row->Device.Status = hsNew;
-    row->Device.SnmpTimeout = FTimeout;
-    row->Device.RefreshInterval = FRefreshInterval;
-    THostRow* added = m_model.Append(std::move(row));
-    StartPoll(added);
-    emit RowStatusChanged(added);
+    return AddHosts({address}).value(0);
+}
+
+QList<THostRow*> THostList::AddHosts(const QStringList& addresses) {
+    std::vector<std::unique_ptr<THostRow>> rows;
+    rows.reserve(static_cast<size_t>(addresses.size()));
+    for (const QString& address : addresses) {
+        auto row = std::make_unique<THostRow>();
+        row->Caption = address;
+        row->ImageIndex = imgNew;
+        row->Device.Address = address;
+        row->Device.Status = hsNew;
+        row->Device.SnmpTimeout = FTimeout;
+        row->Device.RefreshInterval = FRefreshInterval;
+        rows.push_back(std::move(row));
+    }
+    QList<THostRow*> added;
+    for (THostRow* row : m_model.Append(std::move(rows))) {
+        StartPoll(row);
+        emit RowStatusChanged(row);
+        added << row;
+    }
     return added;
 }
 
@@ -71,21 +73,21 @@ THostRow* THostList::AddImportedRow(const TDeviceInfo& device) {
     return added;
 }
 
-TMibThread* THostList::NewPoll(THostRow* row, int timeout, int interval) {
+TMibPoll* THostList::NewPoll(THostRow* row, int timeout, int interval) {
     TPollEvent onAfterPoll = [this](THostInfo& hostInfo, TMibArray& mibs, bool& settled) {
         RowPollDone(hostInfo, mibs, settled);
     };
     TPollError onPollError = [this](THostInfo& hostInfo, const QString& errorText) {
         RowPollFailed(hostInfo, errorText);
     };
-    return new TMibThread(row->HostInfo, IdentificationMibs(), onAfterPoll, nullptr, onPollError,
-                          interval, timeout);
+    return m_engine->Start(row->HostInfo, IdentificationMibs(), onAfterPoll, onPollError, interval,
+                           timeout);
 }
 
 void THostList::StartPoll(THostRow* row) {
     const int timeout = row->Device.SnmpTimeout;
-    TMibThread* thread = NewPoll(row, timeout, row->Device.RefreshInterval);
-    TPollEntry* entry = m_polls.Add(row, row->Caption, thread);
+    TMibPoll* poll = NewPoll(row, timeout, row->Device.RefreshInterval);
+    TPollEntry* entry = m_polls.Add(row, row->Caption, poll);
     entry->Timeout = timeout;
 }
 
@@ -94,8 +96,8 @@ void THostList::RestartPoll(THostRow* row) {
     if (entry && entry->Thread)
         return;
     row->Device.ProductType = ptUnknown;
-    TMibThread* thread = NewPoll(row, FTimeout, FRefreshInterval);
-    entry = m_polls.Add(row, row->Caption, thread);
+    TMibPoll* poll = NewPoll(row, FTimeout, FRefreshInterval);
+    entry = m_polls.Add(row, row->Caption, poll);
     entry->Timeout = FTimeout;
 }
 
@@ -103,10 +105,10 @@ void THostList::StopRowPoll(THostRow* row) {
     TPollEntry* entry = m_polls.Find(row);
     if (!entry || !entry->Thread)
         return;
-    // The entry keeps its thread while it winds down: callbacks it already asked for still
-    // run now and may replace its variables.
-    TMibThread* thread = entry->Thread;
-    FinishThread(thread);
+    // The entry keeps its poll while it ends: a result it already handed over still runs
+    // now and may replace its variables.
+    TMibPoll* poll = entry->Thread;
+    m_engine->Finish(poll);
     if ((entry = m_polls.Find(row)))
         entry->Thread = nullptr;
 }
@@ -124,10 +126,12 @@ void THostList::RemoveRow(THostRow* row) {
 }
 
 void THostList::RemoveRows(const QList<THostRow*>& rows) {
-    for (THostRow* row : rows)
-        if (const TPollEntry* entry = m_polls.Find(row))
-            RequestStop(entry->Thread);
-    for (THostRow* row : rows)
+    // Last first: the rows before a removed one keep their positions.
+    QList<THostRow*> ordered = rows;
+    std::sort(ordered.begin(), ordered.end(), [this](const THostRow* a, const THostRow* b) {
+        return m_model.IndexOf(a) > m_model.IndexOf(b);
+    });
+    for (THostRow* row : ordered)
         RemoveRow(row);
 }
 
@@ -140,10 +144,9 @@ void THostList::StartPolls() {
 }
 
 void THostList::StopAllPolls() {
+    m_engine->FinishAll();
     for (int i = 0; i < m_polls.Count(); ++i)
-        RequestStop(m_polls.At(i)->Thread);
-    for (int i = 0; i < m_polls.Count(); ++i)
-        StopRowPoll(m_polls.At(i)->Row);
+        m_polls.At(i)->Thread = nullptr;
 }
 
 void THostList::RestartPolls() {
@@ -155,8 +158,10 @@ void THostList::CloseAllConnections(const std::function<void(const QString& host
     if (Closing)
         return;
     Closing = true;
+    // Every poll ends here, whatever it is waiting for; the rows go afterwards.
+    m_engine->FinishAll();
     for (int i = 0; i < m_polls.Count(); ++i)
-        RequestStop(m_polls.At(i)->Thread);
+        m_polls.At(i)->Thread = nullptr;
     while (m_polls.Count() > 0) {
         TPollEntry* entry = m_polls.At(m_polls.Count() - 1);
         THostRow* row = entry->Row;
@@ -201,8 +206,8 @@ void THostList::RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled)
     const uint8_t statusBefore = row->Device.Status;
     const TNextMibs next = ApplyRowPollDone(*row, mibs, settled);
     if (next != TNextMibs::Keep) {
-        if (TMibThread* thread = PollThread(row))
-            thread->ReplaceMibs(NextMibsList(next, row->Device.ProductType));
+        if (TMibPoll* poll = PollThread(row))
+            poll->ReplaceMibs(NextMibsList(next, row->Device.ProductType));
     }
     m_model.RowChanged(row);
     if (statusBefore != row->Device.Status)

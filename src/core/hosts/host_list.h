@@ -1,10 +1,13 @@
 #pragma once
 // The logic behind the hosts view: the rows, one background poll per row, the answers that
 // identify a device and fill its row, and the commands that write to a device. It runs in
-// the window thread only; poll threads reach it through their callbacks.
+// the window thread only. The rows' polls run on the view's own poll engine (one worker
+// thread and one endpoint for all of them), whose results reach the rows through the poll
+// callbacks, many rows per turn of the event loop.
 
 #include "core/hosts/host_rows_model.h"
 #include "core/hosts/poll_registry.h"
+#include "core/poll/poll_engine.h"
 #include "core/snmp/mib.h"
 
 #include <QObject>
@@ -23,7 +26,9 @@ public:
     THostRowsModel& Model() { return m_model; }
     const THostRowsModel& Model() const { return m_model; }
     const TPollRegistry& Polls() const { return m_polls; }
-    TMibThread* PollThread(const THostRow* row) const;
+    // The row's poll, nullptr when it has none.
+    TMibPoll* PollThread(const THostRow* row) const;
+    TPollEngine& Engine() { return *m_engine; }
 
     int FTimeout;
     int FRefreshInterval;
@@ -32,6 +37,8 @@ public:
 
     // A new row for `address` (status new, the view's timeout and interval) with its poll.
     THostRow* AddHost(const QString& address);
+    // AddHost for each address, the rows appended in one step (a burst of discovery answers).
+    QList<THostRow*> AddHosts(const QStringList& addresses);
     // A row read from a host table file: the file's texts, no poll yet (StartPolls starts it).
     THostRow* AddImportedRow(const TDeviceInfo& device);
     // The identifying poll of a row with the row's own timeout and interval.
@@ -41,8 +48,7 @@ public:
     void StopRowPoll(THostRow* row);
     // Stops the poll, deletes the registry entry and the row with its records.
     void RemoveRow(THostRow* row);
-    // Removes several rows; their polls are all asked to stop first so that they wind down
-    // side by side (a row waiting for an answer would otherwise hold up the next).
+    // Removes several rows (a poll stops at once, whatever it is waiting for).
     void RemoveRows(const QList<THostRow*>& rows);
     // StartPoll for every row without a registry entry, in list order.
     void StartPolls();
@@ -50,7 +56,8 @@ public:
     void StopAllPolls();
     // RestartPoll for every row, first to last.
     void RestartPolls();
-    // Stops every poll and removes every row, last first; `onHost` runs before each row.
+    // Stops every poll at once, then removes every row, last first; `onHost` runs before
+    // each row.
     void CloseAllConnections(const std::function<void(const QString& host)>& onHost = {});
     // The edit command: the row takes the new address everywhere and is identified afresh.
     void ChangeAddress(THostRow* row, const QString& address);
@@ -66,7 +73,7 @@ public:
     // The view shows "Asynchronous UI Error" and ends the program; the default aborts.
     std::function<void()> OnInconsistent;
 
-    // The row callbacks of each row's poll thread.
+    // The row callbacks of each row's poll.
     void RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled);
     void RowPollFailed(THostInfo& hostInfo, const QString& errorText);
 
@@ -75,12 +82,13 @@ signals:
     void RowStatusChanged(THostRow* row);
 
 private:
-    TMibThread* NewPoll(THostRow* row, int timeout, int interval);
+    TMibPoll* NewPoll(THostRow* row, int timeout, int interval);
     THostRow* RowForCallback(const THostInfo& hostInfo);
     bool WriteOne(THostRow* row, const TMibArray& table, QString& errorText);
 
     THostRowsModel m_model;
     TPollRegistry m_polls;
+    std::unique_ptr<TPollEngine> m_engine;
     std::unique_ptr<TOidManager> m_oidManager;
     QString m_oidManagerError;
 };

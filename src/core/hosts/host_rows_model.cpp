@@ -68,12 +68,18 @@ void THostRowsModel::Reindex() const {
     m_positions.reserve(static_cast<qsizetype>(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_positions.insert(m_rows[i].get(), static_cast<int>(i));
-    m_positionsValid = true;
+    m_validBelow = kAllValid;
 }
 
 int THostRowsModel::IndexOf(const THostRow* row) const {
-    if (!m_positionsValid)
-        Reindex();
+    // A position below the first removed row still holds (removing many rows from the last
+    // to the first needs no new index).
+    const auto known = m_positions.constFind(row);
+    if (m_validBelow == kAllValid)
+        return known == m_positions.constEnd() ? -1 : known.value();
+    if (known != m_positions.constEnd() && known.value() < m_validBelow)
+        return known.value();
+    Reindex();
     return m_positions.value(row, -1);
 }
 
@@ -91,19 +97,32 @@ THostRow* THostRowsModel::FindRow(const QString& address) const {
 }
 
 THostRow* THostRowsModel::Append(std::unique_ptr<THostRow> row) {
-    THostRow* raw = row.get();
-    raw->HostInfo.Kind = 2;
-    raw->HostInfo.Host = raw->Caption;
-    raw->HostInfo.Device = &raw->Device;
-    const int position = Count();
-    beginInsertRows(QModelIndex(), position, position);
-    m_rows.push_back(std::move(row));
-    m_byDevice.insert(&raw->Device, raw);
-    m_captions[raw->Caption] += 1;
-    if (m_positionsValid)
+    std::vector<std::unique_ptr<THostRow>> rows;
+    rows.push_back(std::move(row));
+    return Append(std::move(rows)).front();
+}
+
+std::vector<THostRow*> THostRowsModel::Append(std::vector<std::unique_ptr<THostRow>> rows) {
+    std::vector<THostRow*> added;
+    if (rows.empty())
+        return added;
+    added.reserve(rows.size());
+    const int first = Count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    for (std::unique_ptr<THostRow>& row : rows) {
+        THostRow* raw = row.get();
+        raw->HostInfo.Kind = 2;
+        raw->HostInfo.Host = raw->Caption;
+        raw->HostInfo.Device = &raw->Device;
+        const int position = Count();
+        m_rows.push_back(std::move(row));
+        m_byDevice.insert(&raw->Device, raw);
+        m_captions[raw->Caption] += 1;
         m_positions.insert(raw, position);
+        added.push_back(raw);
+    }
     endInsertRows();
-    return raw;
+    return added;
 }
 
 std::unique_ptr<THostRow> THostRowsModel::Take(THostRow* row) {
@@ -117,11 +136,10 @@ std::unique_ptr<THostRow> THostRowsModel::Take(THostRow* row) {
     m_byDevice.remove(&taken->Device);
     if (--m_captions[taken->Caption] <= 0)
         m_captions.remove(taken->Caption);
-    // Removing the last row keeps every other position.
-    if (position == Count())
-        m_positions.remove(taken.get());
-    else
-        m_positionsValid = false;
+    // The rows after it move up; those before it keep their positions.
+    m_positions.remove(taken.get());
+    if (position < Count())
+        m_validBelow = std::min(m_validBelow, position);
     endRemoveRows();
     return taken;
 }
@@ -140,23 +158,33 @@ void THostRowsModel::RowChanged(const THostRow* row) {
     const int position = IndexOf(row);
     if (position < 0)
         return;
-    if (m_changedFirst < 0) {
-        m_changedFirst = m_changedLast = position;
-    } else {
-        m_changedFirst = std::min(m_changedFirst, position);
-        m_changedLast = std::max(m_changedLast, position);
-    }
+    m_changed.push_back(position);
     if (!m_flush.isActive())
         m_flush.start();
 }
 
 void THostRowsModel::FlushChanges() {
     m_flush.stop();
-    const int first = m_changedFirst;
-    const int last = std::min(m_changedLast, Count() - 1);
-    m_changedFirst = m_changedLast = -1;
-    if (first >= 0 && first <= last)
-        emit dataChanged(index(first, 0), index(last, colCount - 1));
+    if (m_changed.empty())
+        return;
+    std::vector<int> changed = std::exchange(m_changed, {});
+    std::sort(changed.begin(), changed.end());
+    const int last = Count() - 1;
+    int first = -1;
+    int end = -1;
+    const auto report = [&] {
+        if (first >= 0 && first <= std::min(end, last))
+            emit dataChanged(index(first, 0), index(std::min(end, last), colCount - 1));
+    };
+    for (int position : changed) {
+        if (first >= 0 && position <= end + kMergeGap) {
+            end = std::max(end, position);
+            continue;
+        }
+        report();
+        first = end = position;
+    }
+    report();
 }
 
 void THostRowsModel::SortByColumn(int column) {

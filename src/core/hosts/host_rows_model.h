@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -54,15 +55,22 @@ public:
 
     // Appends a row at the end (its records are made to point at each other).
     THostRow* Append(std::unique_ptr<THostRow> row);
+    // Appends several rows at once: the views take them in one step, however many.
+    std::vector<THostRow*> Append(std::vector<std::unique_ptr<THostRow>> rows);
     // Takes a row out of the list; the caller frees it.
     std::unique_ptr<THostRow> Take(THostRow* row);
     // Changes the caption (and the records' address) of a row.
     void SetCaption(THostRow* row, const QString& address);
     // Tells the views that texts, image or mark of a row changed. Changes are gathered and
     // reported once per turn of the event loop: a burst of poll answers is one repaint.
+    // Changed rows close to each other are reported as one range, rows far apart as ranges of
+    // their own: a view walks every row of a range it is told about, so one range across ten
+    // thousand rows for a few scattered changes would cost more than the changes.
     void RowChanged(const THostRow* row);
     // Reports the gathered changes now.
     void FlushChanges();
+    // Rows apart at most this far are reported in one range.
+    static constexpr int kMergeGap = 16;
 
     // Ascending by column: 0 the caption, c > 0 sub-item c-1, byte-wise and case-sensitive.
     // Rows move with everything they own; selections follow them.
@@ -75,9 +83,10 @@ private:
     std::vector<std::unique_ptr<THostRow>> m_rows;
     QHash<const TDeviceInfo*, THostRow*> m_byDevice;
     QHash<QString, int> m_captions; // caption -> number of rows with it
+    // Positions of the rows, right for those below m_validBelow.
+    static constexpr int kAllValid = INT_MAX;
     mutable QHash<const THostRow*, int> m_positions;
-    mutable bool m_positionsValid = true;
+    mutable int m_validBelow = kAllValid;
     QTimer m_flush;
-    int m_changedFirst = -1;
-    int m_changedLast = -1;
+    std::vector<int> m_changed; // positions, in any order, perhaps twice
 };

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-TPollEntry* TPollRegistry::Add(THostRow* row, const QString& host, TMibThread* thread) {
+TPollEntry* TPollRegistry::Add(THostRow* row, const QString& host, TMibPoll* poll) {
     if (TPollEntry* existing = Find(row)) {
         existing->Host = host;
-        existing->Thread = thread;
+        existing->Thread = poll;
         return existing;
     }
     auto entry = std::make_unique<TPollEntry>();
     entry->Host = host;
-    entry->Thread = thread;
+    entry->Thread = poll;
     entry->Row = row;
     TPollEntry* raw = entry.get();
     m_entries.push_back(std::move(entry));

@@ -3,6 +3,7 @@
 #include "core/common/ipv4.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,7 +30,103 @@ sockaddr_in SocketAddress(const TUdpPeer& peer) {
     return address;
 }
 
+// Room for one IP_PKTINFO control message per datagram.
+constexpr size_t kControlBytes = CMSG_SPACE(sizeof(in_pktinfo));
+
+// Fills the control part of `header` with the source address `from`.
+void SetSourceAddress(msghdr& header, char* control, quint32 from) {
+    if (from == 0) {
+        header.msg_control = nullptr;
+        header.msg_controllen = 0;
+        return;
+    }
+    std::memset(control, 0, kControlBytes);
+    header.msg_control = control;
+    header.msg_controllen = kControlBytes;
+    cmsghdr* message = CMSG_FIRSTHDR(&header);
+    message->cmsg_level = IPPROTO_IP;
+    message->cmsg_type = IP_PKTINFO;
+    message->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(from);
+    std::memcpy(CMSG_DATA(message), &info, sizeof info);
+}
+
+quint32 DestinationAddress(const msghdr& header) {
+    for (const cmsghdr* message = CMSG_FIRSTHDR(&header); message;
+         message = CMSG_NXTHDR(const_cast<msghdr*>(&header), const_cast<cmsghdr*>(message))) {
+        if (message->cmsg_level == IPPROTO_IP && message->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(message), sizeof info);
+            return ntohl(info.ipi_addr.s_addr);
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+struct TDatagramBatch::TSlots {
+    std::vector<char> Buffer;
+    std::vector<mmsghdr> Headers;
+    std::vector<iovec> Vectors;
+    std::vector<sockaddr_in> Addresses;
+    std::vector<char> Controls;
+    std::vector<TUdpPeer> Peers;
+    std::vector<quint32> Locals;
+};
+
+TDatagramBatch::TDatagramBatch(int capacity, int slotBytes)
+    : m_capacity(std::max(1, capacity)), m_slotBytes(std::max(1, slotBytes)), m_slots(new TSlots) {
+    const size_t n = static_cast<size_t>(m_capacity);
+    // The buffer is only touched where datagrams land: untouched slots cost address space,
+    // not memory.
+    m_slots->Buffer.resize(n * static_cast<size_t>(m_slotBytes));
+    m_slots->Headers.resize(n);
+    m_slots->Vectors.resize(n);
+    m_slots->Addresses.resize(n);
+    m_slots->Controls.resize(n * kControlBytes);
+    m_slots->Peers.resize(n);
+    m_slots->Locals.resize(n);
+}
+
+TDatagramBatch::~TDatagramBatch() {
+    delete m_slots;
+}
+
+const char* TDatagramBatch::Data(int index) const {
+    return m_slots->Buffer.data() + static_cast<size_t>(index) * static_cast<size_t>(m_slotBytes);
+}
+
+int TDatagramBatch::Size(int index) const {
+    return std::min(static_cast<int>(m_slots->Headers[static_cast<size_t>(index)].msg_len),
+                    m_slotBytes);
+}
+
+const TUdpPeer& TDatagramBatch::Peer(int index) const {
+    return m_slots->Peers[static_cast<size_t>(index)];
+}
+
+quint32 TDatagramBatch::LocalAddress(int index) const {
+    return m_slots->Locals[static_cast<size_t>(index)];
+}
+
+bool TDatagramBatch::Truncated(int index) const {
+    return (m_slots->Headers[static_cast<size_t>(index)].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+}
+
+bool TDatagramBatch::Add(const char* data, int size, const TUdpPeer& to, quint32 from) {
+    if (Full() || size < 0 || size > m_slotBytes)
+        return false;
+    const size_t i = static_cast<size_t>(m_count++);
+    char* slot = m_slots->Buffer.data() + i * static_cast<size_t>(m_slotBytes);
+    if (size > 0)
+        std::memcpy(slot, data, static_cast<size_t>(size));
+    m_slots->Headers[i].msg_len = static_cast<unsigned>(size);
+    m_slots->Peers[i] = to;
+    m_slots->Locals[i] = from;
+    return true;
+}
 
 QString TUdpPeer::AddressText() const {
     in_addr address{htonl(Address)};
@@ -102,12 +200,144 @@ void TUdpSocket::SetBroadcast(bool on) {
     ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &value, sizeof value);
 }
 
-void TUdpSocket::SetReceiveBufferSize(int bytes) {
+bool TUdpSocket::SetReceiveBufferSize(int bytes, bool mayForce) {
+    if (m_fd < 0 || bytes <= 0)
+        return false;
+    bytes = std::min(bytes, 1 << 29);
+    // With CAP_NET_ADMIN the forced variant passes the kernel's rmem_max cap; otherwise take
+    // what we get.
+    if (!mayForce || ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    // The kernel keeps twice what it grants (half of it for its bookkeeping).
+    return ReceiveBufferSize() >= 2 * bytes;
+}
+
+int TUdpSocket::SystemReceiveBufferLimit() {
+    QFile file(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toInt();
+}
+
+void TUdpSocket::SetReceiveDestination(bool on) {
     if (m_fd < 0)
         return;
-    // As root the forced variant passes the kernel's rmem_max cap; otherwise take what we get.
-    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    const int value = on ? 1 : 0;
+    ::setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &value, sizeof value);
+}
+
+int TUdpSocket::ReceiveBatch(TDatagramBatch& batch) {
+    if (m_fd < 0)
+        throw ESocketError(QStringLiteral("The UDP socket is not open"), EBADF);
+    TDatagramBatch::TSlots& s = *batch.m_slots;
+    const size_t n = static_cast<size_t>(batch.m_capacity);
+    for (size_t i = 0; i < n; ++i) {
+        iovec& vector = s.Vectors[i];
+        vector.iov_base = s.Buffer.data() + i * static_cast<size_t>(batch.m_slotBytes);
+        vector.iov_len = static_cast<size_t>(batch.m_slotBytes);
+        msghdr& header = s.Headers[i].msg_hdr;
+        header = msghdr{};
+        header.msg_name = &s.Addresses[i];
+        header.msg_namelen = sizeof(sockaddr_in);
+        header.msg_iov = &vector;
+        header.msg_iovlen = 1;
+        header.msg_control = s.Controls.data() + i * kControlBytes;
+        header.msg_controllen = kControlBytes;
+        s.Headers[i].msg_len = 0;
+    }
+    int got;
+    do {
+        got = ::recvmmsg(m_fd, s.Headers.data(), static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        batch.m_count = 0;
+        return 0;
+    }
+    for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
+        s.Peers[i] =
+            TUdpPeer{ntohl(s.Addresses[i].sin_addr.s_addr), ntohs(s.Addresses[i].sin_port)};
+        s.Locals[i] = DestinationAddress(s.Headers[i].msg_hdr);
+    }
+    batch.m_count = got;
+    return got;
+}
+
+int TUdpSocket::SendBatch(const TDatagramBatch& batch, int first,
+                          std::vector<std::pair<int, int>>* refused) {
+    if (m_fd < 0)
+        throw ESocketError(QStringLiteral("The UDP socket is not open"), EBADF);
+    TDatagramBatch::TSlots& s = *batch.m_slots;
+    const int count = batch.m_count;
+    for (int k = first; k < count; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        iovec& vector = s.Vectors[i];
+        vector.iov_base = s.Buffer.data() + i * static_cast<size_t>(batch.m_slotBytes);
+        vector.iov_len = s.Headers[i].msg_len;
+        s.Addresses[i] = SocketAddress(s.Peers[i]);
+        msghdr& header = s.Headers[i].msg_hdr;
+        header = msghdr{};
+        header.msg_name = &s.Addresses[i];
+        header.msg_namelen = sizeof(sockaddr_in);
+        header.msg_iov = &vector;
+        header.msg_iovlen = 1;
+        SetSourceAddress(header, s.Controls.data() + i * kControlBytes, s.Locals[i]);
+    }
+    int sent = 0;
+    int next = first;
+    int busy = 0;
+    constexpr int kBusyRetries = 10;
+    while (next < count) {
+        // For UDP a sent datagram goes whole: msg_len keeps its size.
+        const int n =
+            ::sendmmsg(m_fd, s.Headers.data() + next, static_cast<unsigned>(count - next), 0);
+        if (n > 0) {
+            sent += n;
+            next += n;
+            busy = 0;
+            continue;
+        }
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if ((error == EAGAIN || error == EWOULDBLOCK) && ++busy <= kBusyRetries) {
+            pollfd p{m_fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            break;
+        // This datagram cannot go (a refused destination): skip it.
+        if (refused)
+            refused->push_back({next, error});
+        ++next;
+    }
+    return sent;
+}
+
+void TUdpSocket::SendFrom(const char* data, int size, const TUdpPeer& to, quint32 from) {
+    if (m_fd < 0)
+        throw ESocketError(QStringLiteral("The UDP socket is not open"), EBADF);
+    sockaddr_in address = SocketAddress(to);
+    iovec vector{const_cast<char*>(data), static_cast<size_t>(std::max(0, size))};
+    char control[kControlBytes];
+    msghdr header{};
+    header.msg_name = &address;
+    header.msg_namelen = sizeof address;
+    header.msg_iov = &vector;
+    header.msg_iovlen = 1;
+    SetSourceAddress(header, control, from);
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(m_fd, &header, 0);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        const int error = errno;
+        throw ESocketError(QStringLiteral("Cannot send to %1:%2: %3")
+                               .arg(to.AddressText())
+                               .arg(to.Port)
+                               .arg(ErrnoText(error)),
+                           error);
+    }
 }
 
 int TUdpSocket::ReceiveBufferSize() const {

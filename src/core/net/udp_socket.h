@@ -3,12 +3,17 @@
 // learn who sent. The SNMP engine and the TFTP client sit on it. Failures throw
 // ESocketError with the system's error number. Not shared between threads, except that one
 // thread may receive while the owner only looks at it (see TDatagramReader).
+//
+// Busy endpoints (the poll engine, the trap port, the simulator's one socket for a whole
+// fleet) move many datagrams per system call through a TDatagramBatch.
 
 #include "core/common/error.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 
 class ESocketError : public EError {
 public:
@@ -28,6 +33,48 @@ struct TUdpPeer {
 
     QString AddressText() const;
     bool operator==(const TUdpPeer&) const = default;
+};
+
+// Fixed slots for datagrams taken or given in one system call (recvmmsg, sendmmsg), reused
+// from call to call. A slot holds a datagram, its peer and, where the socket tells it or the
+// sender chooses it, the local address: the destination of a received datagram, the source
+// address of one to send.
+class TDatagramBatch {
+public:
+    explicit TDatagramBatch(int capacity = 64, int slotBytes = 65536);
+    ~TDatagramBatch();
+    TDatagramBatch(const TDatagramBatch&) = delete;
+    TDatagramBatch& operator=(const TDatagramBatch&) = delete;
+
+    int Capacity() const { return m_capacity; }
+    int Count() const { return m_count; }
+    bool Full() const { return m_count >= m_capacity; }
+    void Clear() { m_count = 0; }
+
+    const char* Data(int index) const;
+    int Size(int index) const;
+    // The sender of a received datagram, the receiver of one to send.
+    const TUdpPeer& Peer(int index) const;
+    // The destination address of a received datagram (0 unless the socket reports it), the
+    // source address of one to send (0: the socket's own).
+    quint32 LocalAddress(int index) const;
+    // The datagram was longer than its slot and is cut.
+    bool Truncated(int index) const;
+
+    // Appends a datagram to send; false when the batch is full or it does not fit a slot.
+    bool Add(const char* data, int size, const TUdpPeer& to, quint32 from = 0);
+    bool Add(const QByteArray& datagram, const TUdpPeer& to, quint32 from = 0) {
+        return Add(datagram.constData(), static_cast<int>(datagram.size()), to, from);
+    }
+
+private:
+    friend class TUdpSocket;
+    struct TSlots;
+
+    int m_capacity;
+    int m_slotBytes;
+    int m_count = 0;
+    TSlots* m_slots;
 };
 
 class TUdpSocket {
@@ -59,9 +106,29 @@ public:
     bool NonBlocking() const;
     // Allows sending to broadcast addresses.
     void SetBroadcast(bool on);
-    // Asks the kernel for a receive buffer of this size (bursts); takes what it gets.
-    void SetReceiveBufferSize(int bytes);
+    // Asks the kernel for a receive buffer of `bytes` (bursts): beyond the system's limit
+    // (net.core.rmem_max) where the process may and `mayForce` allows it, else up to that
+    // limit. Returns false when the kernel granted less than asked (it keeps what it got).
+    bool SetReceiveBufferSize(int bytes, bool mayForce = true);
+    // The buffer as the kernel reports it: Linux counts twice the payload it grants (the other
+    // half is its bookkeeping).
     int ReceiveBufferSize() const;
+    // The system's limit for receive buffers asked without privilege, in bytes (0 unknown).
+    static int SystemReceiveBufferLimit();
+
+    // Received datagrams tell their destination address (for an endpoint on every address).
+    void SetReceiveDestination(bool on);
+    // Takes what is waiting, up to the batch's capacity, in one system call, without
+    // waiting. Returns the number taken (0 when nothing waits); the batch holds them.
+    int ReceiveBatch(TDatagramBatch& batch);
+    // Sends the batch's datagrams from `first` on, as many per system call as the system
+    // takes; each goes from its own source address when it names one. A datagram the system
+    // refuses is skipped and noted in `refused` (its index and errno) when given. Returns how
+    // many went out; a send buffer that stays full for about a second ends the call early.
+    int SendBatch(const TDatagramBatch& batch, int first = 0,
+                  std::vector<std::pair<int, int>>* refused = nullptr);
+    // One datagram from the local address `from` (0: the socket's own).
+    void SendFrom(const char* data, int size, const TUdpPeer& to, quint32 from);
 
     void SendTo(const QByteArray& datagram, const TUdpPeer& to);
     // `host` is a dotted IPv4 address; anything else throws.

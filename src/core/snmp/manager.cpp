@@ -13,9 +13,6 @@
 
 namespace {
 
-// Sends of one waited read within its Timeout (the first and two repeats).
-constexpr int kReadSends = 3;
-
 QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -54,8 +51,14 @@ void TManager::Close() {
     m_socket.Close();
 }
 
-void TManager::SetReceiveBufferSize(int bytes) {
-    m_socket.SetReceiveBufferSize(bytes);
+bool TManager::SetReceiveBufferSize(int bytes, bool mayForce) {
+    return m_socket.SetReceiveBufferSize(bytes, mayForce);
+}
+
+int TManager::ReceiveBatch(TDatagramBatch& batch) {
+    if (!m_socket.IsOpen())
+        return 0;
+    return m_socket.ReceiveBatch(batch);
 }
 
 int32_t TManager::NextRequestId() {
@@ -104,7 +107,7 @@ void TManager::Send() {
     const int32_t requestId = message.RequestId;
     // A lost datagram should not cost the whole wait: reads, harmless to repeat, go out again
     // with the same request id at even steps within Timeout. Writes go out once.
-    const int sends = message.PduType == pduSetRequest ? 1 : kReadSends;
+    const int sends = SendsOf(message.PduType);
     const qint64 step = Timeout / sends;
     int sent = 1;
     QElapsedTimer clock;

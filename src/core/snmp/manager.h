@@ -25,6 +25,9 @@ public:
     quint16 AgentPort;
     // Wait for an answer in ms; 0 sends without waiting (answers arrive as events).
     int Timeout = 1000;
+    // Sends of one waited request within its Timeout: reads go out again with the same id at
+    // even steps (lost datagrams), writes once.
+    static int SendsOf(int pduType) { return pduType == pduSetRequest ? 1 : 3; }
     // Communities: reads use the first, SetRequests the second. Defaults come from SnmpOptions().
     QByteArray ReadCommunity;
     QByteArray WriteCommunity;
@@ -72,8 +75,15 @@ public:
     // ProcessPending would.
     void Deliver(const TSnmpMessage& message, const QString& sender, quint16 senderPort);
 
-    // Asks the kernel for a receive buffer of this size (bursts of traps or answers).
-    void SetReceiveBufferSize(int bytes);
+    // Takes the datagrams waiting at the endpoint, up to the batch's capacity, in one system
+    // call without waiting; returns how many (0 when none or closed).
+    int ReceiveBatch(TDatagramBatch& batch);
+
+    // Asks the kernel for a receive buffer of this size (bursts of traps or answers), beyond
+    // the system's limit where the process may and `mayForce` allows. False when it granted
+    // less (ReceiveBufferSize tells what it kept).
+    bool SetReceiveBufferSize(int bytes, bool mayForce = true);
+    int ReceiveBufferSize() const { return m_socket.ReceiveBufferSize(); }
 
     // Set by a reader thread (TDatagramReader) for as long as it takes the datagrams that
     // arrive here; waited requests are refused meanwhile.

@@ -1,6 +1,7 @@
 #include "core/snmp/mib_thread.h"
 
 #include "core/snmp/oid_manager.h"
+#include "core/snmp/poll_timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,8 +10,6 @@
 #include <chrono>
 
 namespace {
-
-constexpr int kPauseMs = 100;
 
 QEvent::Type CallbackEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -49,12 +48,6 @@ void OpenCallbackBudget() {
             next.resetPosted = false;
         },
         Qt::QueuedConnection);
-}
-
-QString MessageOf(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const EError*>(&error))
-        return own->Message();
-    return QString::fromLocal8Bit(error.what());
 }
 
 } // namespace
@@ -225,33 +218,27 @@ void TMibThread::run() {
         return; // a manager that cannot open ends the poll without a callback
     }
 
-    int n = m_interval / kPauseMs;
-    int i = n + 1; // the first cycle starts at once
     bool failed = false;
     while (!TerminationRequested()) {
-        if (i > n || (!m_settled && !failed)) {
-            try {
-                Cycle(manager);
-                failed = false;
-            } catch (const std::exception& error) {
-                m_errorText = MessageOf(error);
-                failed = true;
-                // A closing owner gets no more reports.
-                if (!TerminationRequested() && m_onPollError) {
-                    try {
-                        RunInOwner([this] { m_onPollError(m_hostInfo, m_errorText); });
-                    } catch (...) {
-                    }
+        try {
+            Cycle(manager);
+            failed = false;
+        } catch (const std::exception& error) {
+            m_errorText = ExceptionText(error);
+            failed = true;
+            // A closing owner gets no more reports.
+            if (!TerminationRequested() && m_onPollError) {
+                try {
+                    RunInOwner([this] { m_onPollError(m_hostInfo, m_errorText); });
+                } catch (...) {
                 }
-            } catch (...) {
-                m_errorText = QStringLiteral("Unknown error");
-                failed = true;
             }
-            n = m_interval / kPauseMs;
-            i = 0;
+        } catch (...) {
+            m_errorText = QStringLiteral("Unknown error");
+            failed = true;
         }
-        ++i;
-        if (TerminationRequested() || !InterruptibleSleep(kPauseMs))
+        if (TerminationRequested() ||
+            !InterruptibleSleep(PollPauseMs(m_interval, m_settled, failed)))
             break;
     }
 }

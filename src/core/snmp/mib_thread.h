@@ -11,10 +11,13 @@
 // re-entrantly during FinishThread. Deleting the object drops its undelivered event, so
 // once FinishThread has returned no callback of that thread runs any more.
 //
-// Timing of the cycles: the first cycle starts at once; while Settled is false a successful
-// cycle is followed by the next after one 100 ms pause; a failed cycle is repeated after
-// the full Interval; once a callback has set Settled, cycles follow every Interval. The
-// termination request is looked at before each step of a cycle and before each pause.
+// Timing of the cycles (PollPauseMs): the first cycle starts at once; while Settled is false a
+// successful cycle is followed by the next after one 100 ms pause; a failed cycle is repeated
+// after the full Interval; once a callback has set Settled, cycles follow every Interval. The
+// termination request is looked at before each step of a cycle and ends a pause at once.
+//
+// The hosts view's rows do not use threads: they run on TPollEngine (core/poll), with the
+// same timing and callbacks. A window that polls one host uses this class.
 
 #include "core/snmp/host_info.h"
 #include "core/snmp/mib.h"

@@ -168,16 +168,33 @@ void TOidManager::Open() {
 }
 
 void TOidManager::SetTimeout(int milliseconds) {
-    RequestTimeout = Clamp(kMinRequestTimeout, milliseconds, kMaxRequestTimeout);
+    RequestTimeout = RequestTimeoutFor(milliseconds);
+}
+
+int TOidManager::RequestTimeoutFor(int milliseconds) {
+    return Clamp(kMinRequestTimeout, milliseconds, kMaxRequestTimeout);
+}
+
+TSnmpMessage TOidManager::GetRequestOf(const TMibArray& mibs, int high) {
+    high = std::min(high, High(mibs));
+    TSnmpMessage request;
+    request.PduType = pduGetRequest;
+    request.Variables.reserve(static_cast<size_t>(std::max(0, high + 1)));
+    for (int i = 0; i <= high; ++i)
+        request.Variables.push_back(MakeVariable(mibs[i].Oid, 0, {}));
+    return request;
 }
 
 void TOidManager::GetMibs(const QString& host, TMibArray& mibs, int high) {
     high = std::min(high, High(mibs));
     BeginRequest(*this, host);
-    for (int i = 0; i <= high; ++i)
-        AddVariable(*this, mibs[i].Oid, 0, {});
+    CurrentMessage() = GetRequestOf(mibs, high);
     SendRequest(*this, pduGetRequest);
-    const TSnmpMessage& reply = CurrentMessage();
+    StoreGetResponse(CurrentMessage(), mibs, high);
+}
+
+void TOidManager::StoreGetResponse(const TSnmpMessage& reply, TMibArray& mibs, int high) {
+    high = std::min(high, High(mibs));
     if (reply.ErrorStatus != 0)
         throw ESnmpError(ErrorStatusText(reply.ErrorStatus), ESnmpError::errNone,
                          reply.ErrorStatus);

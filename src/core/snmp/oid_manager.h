@@ -26,6 +26,16 @@ public:
 
     void Open();
     void SetTimeout(int milliseconds);
+    // The time-out a request waits when given `milliseconds`: kept within 1000..30000.
+    static int RequestTimeoutFor(int milliseconds);
+
+    // GetMibs in the two parts that do not wait, for an engine that waits elsewhere
+    // (TPollEngine): the GetRequest for mibs[0..high] (throws ESnmpError for an invalid OID;
+    // the community is the sender's) ...
+    static TSnmpMessage GetRequestOf(const TMibArray& mibs, int high);
+    // ... and what its answer does to them: an error status or a missing variable throws
+    // ESnmpError with the operator's text and changes nothing; otherwise every value is stored.
+    static void StoreGetResponse(const TSnmpMessage& reply, TMibArray& mibs, int high);
 
     void GetMibs(const QString& host, TMibArray& mibs, int high);
     void GetMibs(const QString& host, TMibArray& mibs) { GetMibs(host, mibs, High(mibs)); }

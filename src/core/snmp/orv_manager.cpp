@@ -28,7 +28,8 @@ TOrvManager::TOrvManager() : m_context(std::make_unique<QObject>()) {
         if (text.isEmpty())
             return;
         if (OnTrapLine)
-            OnTrapLine(TrapLine(QDateTime::currentDateTime(), AgentName, text));
+            OnTrapLine(TrapLine(m_batchTime.isValid() ? m_batchTime : QDateTime::currentDateTime(),
+                                AgentName, text));
     };
     // Errors are shown only once discovery has made this engine asynchronous.
     OnError = [this](TManager&, int, const QString& description) {
@@ -75,9 +76,29 @@ bool TOrvManager::OpenTrapPort() {
         }
         return false;
     }
-    SetReceiveBufferSize(kReceiveBufferBytes);
+    if (!SetReceiveBufferSize(kReceiveBufferBytes) && !m_bufferNoticeGiven) {
+        m_bufferNoticeGiven = true;
+        if (OnStatus)
+            OnStatus(ReceiveBufferNotice(kReceiveBufferBytes, ReceiveBufferSize(),
+                                         TUdpSocket::SystemReceiveBufferLimit()));
+    }
     m_reader->Start();
     return true;
+}
+
+QString TOrvManager::ReceiveBufferNotice(int askedBytes, int grantedBytes, int limitBytes) {
+    // The kernel reports twice what it grants for data.
+    const int granted = grantedBytes / 2;
+    QString text = QStringLiteral("The trap port receives into %1 KiB, not the %2 KiB asked "
+                                  "for: a large burst of traps may be cut short.")
+                       .arg(granted / 1024)
+                       .arg(askedBytes / 1024);
+    const QString limit = limitBytes > 0 ? QStringLiteral(" (now %1)").arg(limitBytes) : QString();
+    text += QStringLiteral(" The system's limit net.core.rmem_max%1 sets it; raise it with "
+                           "\"sysctl -w net.core.rmem_max=%2\" to keep bursts whole.")
+                .arg(limit)
+                .arg(askedBytes);
+    return text;
 }
 
 void TOrvManager::Close() {
@@ -176,8 +197,11 @@ void TOrvManager::DeliverQueued() {
 int TOrvManager::ProcessQueued(int limit) {
     std::deque<TReceivedDatagram> batch;
     m_reader->Take(batch, limit);
+    // The traps of one batch arrived together: one reading of the clock serves them all.
+    m_batchTime = QDateTime::currentDateTime();
     for (const TReceivedDatagram& datagram : batch)
         Deliver(datagram.Message, datagram.Sender, datagram.SenderPort);
+    m_batchTime = QDateTime();
     return static_cast<int>(batch.size());
 }
 

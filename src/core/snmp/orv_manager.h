@@ -8,6 +8,7 @@
 #include "core/snmp/manager.h"
 #include "core/traps/datagram_reader.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,8 +41,9 @@ public:
     using TManager::Timeout; // 1000 once the port is bound, 0 from the first discovery on
     using TManager::WriteCommunity;
 
-    // Kernel receive buffer asked for at the trap port.
-    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+    // Kernel receive buffer asked for at the trap port: room for a burst of some fifty
+    // thousand traps from one sender while the reader drains it.
+    static constexpr int kReceiveBufferBytes = 64 * 1024 * 1024;
     // A variable value longer than this makes an unasked datagram be dropped.
     static constexpr int kMaxValueLength = 1024;
     // Datagrams handed to the events per turn of the event loop, so the GUI stays live.
@@ -53,6 +55,9 @@ public:
     // Messages for the operator (text, caption); the core shows no windows. An empty caption
     // asks for the application's standard error display.
     std::function<void(const QString& text, const QString& caption)> OnMessage;
+    // Notes for the operator that need no answer (the frame's status bar): that the system
+    // keeps the trap port's receive buffer smaller than asked, said once per run.
+    std::function<void(const QString& text)> OnStatus;
     // The frame window's handlers, wired by the constructor to the engine's events:
     // each discovery answer (the receiver copies what it keeps) ...
     std::function<void(const TORVResponse& response)> OnDiscoveryResponse;
@@ -78,6 +83,10 @@ public:
     quint64 DroppedDatagrams() const;
     quint64 ReceivedDatagrams() const;
 
+    // The note for a receive buffer the system granted smaller than asked (bytes as the
+    // kernel reports them, the system's limit net.core.rmem_max; 0 when unknown).
+    static QString ReceiveBufferNotice(int askedBytes, int grantedBytes, int limitBytes);
+
     // The rules behind the events, for any message.
     static int ProductTypeOf(const TSnmpMessage& message);
     // Whether an unasked datagram is worth delivering: an answer or a v1 trap without
@@ -91,4 +100,6 @@ private:
 
     std::unique_ptr<QObject> m_context; // lives in the owner thread; queued deliveries go there
     std::unique_ptr<TDatagramReader> m_reader;
+    bool m_bufferNoticeGiven = false;
+    QDateTime m_batchTime; // while a batch is delivered: its moment of reception
 };

@@ -1,6 +1,7 @@
 #include "core/traps/datagram_reader.h"
 
 #include "core/snmp/manager.h"
+#include "core/snmp/snmp_codec.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -63,7 +64,10 @@ void TDatagramReader::Run() {
     if (socket < 0 || m_stopFd < 0)
         return;
     pollfd fds[2] = {{socket, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-    TReceivedDatagram datagram;
+    // A burst is taken many datagrams per system call and queued a batch at a time.
+    TDatagramBatch batch(kBatchSize);
+    std::vector<TReceivedDatagram> decoded;
+    decoded.reserve(kBatchSize);
     for (;;) {
         fds[0].revents = fds[1].revents = 0;
         const int ready = ::poll(fds, 2, -1);
@@ -75,27 +79,45 @@ void TDatagramReader::Run() {
         if (fds[1].revents)
             return;
         // Read everything waiting before going back to sleep.
-        bool decoded = false;
-        while (
-            m_manager.ReceiveOne(datagram.Message, datagram.Sender, datagram.SenderPort, decoded)) {
-            m_received.fetch_add(1, std::memory_order_relaxed);
-            if (!decoded || (m_accept && !m_accept(datagram.Message))) {
-                m_dropped.fetch_add(1, std::memory_order_relaxed);
-                continue;
-            }
-            bool wasEmpty;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_queue.size() >= kMaxQueued) {
+        for (;;) {
+            const int count = m_manager.ReceiveBatch(batch);
+            if (count == 0)
+                break;
+            m_received.fetch_add(static_cast<quint64>(count), std::memory_order_relaxed);
+            decoded.clear();
+            for (int i = 0; i < count; ++i) {
+                TReceivedDatagram datagram;
+                if (batch.Truncated(i) ||
+                    !SnmpCodec::Decode(batch.Data(i), static_cast<size_t>(batch.Size(i)),
+                                       datagram.Message) ||
+                    (m_accept && !m_accept(datagram.Message))) {
                     m_dropped.fetch_add(1, std::memory_order_relaxed);
                     continue;
                 }
-                wasEmpty = m_queue.empty();
-                m_queue.push_back(std::move(datagram));
-                datagram = TReceivedDatagram{};
+                datagram.Sender = batch.Peer(i).AddressText();
+                datagram.SenderPort = batch.Peer(i).Port;
+                decoded.push_back(std::move(datagram));
             }
-            if (wasEmpty && m_wake)
-                m_wake();
+            Queue(decoded);
         }
     }
+}
+
+void TDatagramReader::Queue(std::vector<TReceivedDatagram>& datagrams) {
+    if (datagrams.empty())
+        return;
+    bool wasEmpty;
+    {
+        std::lock_guard lock(m_mutex);
+        wasEmpty = m_queue.empty();
+        for (TReceivedDatagram& datagram : datagrams) {
+            if (m_queue.size() >= kMaxQueued) {
+                m_dropped.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            m_queue.push_back(std::move(datagram));
+        }
+    }
+    if (wasEmpty && m_wake)
+        m_wake();
 }

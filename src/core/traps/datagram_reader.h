@@ -1,8 +1,9 @@
 #pragma once
 // Keeps a UDP endpoint's kernel buffer empty: a small thread reads every datagram as soon
-// as it arrives, decodes it and queues the well-formed ones that the filter accepts. The
-// owner takes them from the queue in arrival order on its own thread. Without this a burst
-// of traps or discovery answers overflows the kernel buffer while the GUI thread is busy.
+// as it arrives (many per system call), decodes it and queues the well-formed ones that the
+// filter accepts. The owner takes them from the queue in arrival order on its own thread.
+// Without this a burst of traps or discovery answers overflows the kernel buffer while the
+// GUI thread is busy.
 
 #include "core/snmp/snmp_message.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TManager;
 
@@ -26,6 +28,8 @@ class TDatagramReader {
 public:
     // Queued messages beyond this are dropped (and counted): a flood must not eat memory.
     static constexpr std::size_t kMaxQueued = 200000;
+    // Datagrams taken per system call.
+    static constexpr int kBatchSize = 64;
 
     // `accept` runs on the reader thread for each decoded message; `wake` runs on the reader
     // thread when the queue goes from empty to not empty (the owner then calls Take).
@@ -51,6 +55,7 @@ public:
 
 private:
     void Run();
+    void Queue(std::vector<TReceivedDatagram>& datagrams);
 
     TManager& m_manager;
     std::function<bool(const TSnmpMessage&)> m_accept;

@@ -5,10 +5,23 @@
 #include <QRegularExpression>
 
 QString TrapTimeText(const QDateTime& when, const QLocale& locale) {
+    // A burst of traps shares its moment: the text of the last one is kept.
+    struct TLast {
+        QDateTime When;
+        QLocale Locale;
+        QString Text;
+    };
+    static thread_local TLast last;
+    if (!last.Text.isEmpty() && last.When == when && last.Locale == locale)
+        return last.Text;
     const QString date = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() == QTime(0, 0))
-        return date;
-    return date + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));
+    last.When = when;
+    last.Locale = locale;
+    last.Text =
+        when.time() == QTime(0, 0)
+            ? date
+            : date + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));
+    return last.Text;
 }
 
 QString LongTimeFormat(const QLocale& locale) {

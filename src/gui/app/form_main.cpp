@@ -270,6 +270,7 @@ void TFormMain::WireOrvManager() {
                 m_hostsView, new TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>(response));
     };
     FOrvManager->OnTrapLine = [this](const QString& line) { AddTrapLine(line); };
+    FOrvManager->OnStatus = [this](const QString& text) { statusBar()->showMessage(text); };
 }
 
 void TFormMain::AddTrapLine(const QString& line) {

@@ -63,8 +63,15 @@ void TDeviceListView::setModel(QAbstractItemModel* model) {
 }
 
 void TDeviceListView::FitColumns() {
-    for (int column = 1; column < m_report->header()->count(); ++column)
-        m_report->resizeColumnToContents(column);
+    // One column per turn of the event loop: measuring them all at once in a list of
+    // thousands of polled rows would hold the window up for tens of milliseconds.
+    const int column = m_fitColumn++;
+    if (column >= m_report->header()->count()) {
+        m_fitColumn = 1;
+        return;
+    }
+    m_report->resizeColumnToContents(column);
+    QTimer::singleShot(0, this, &TDeviceListView::FitColumns);
 }
 
 QItemSelectionModel* TDeviceListView::selectionModel() const {

@@ -50,4 +50,5 @@ private:
     QMenu* m_popup = nullptr;
     int m_style = vsReport;
     QTimer m_fitTimer;
+    int m_fitColumn = 1; // the next column FitColumns measures
 };

@@ -20,6 +20,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -348,9 +349,19 @@ void TFormList::CloseAllConnections() {
     TWaitCursor cursor;
     ShowStatus(QStringLiteral("Closing Connection.. "));
     TWaitScope wait(m_services);
-    m_hosts->CloseAllConnections([this](const QString& host) {
+    // Each host is shown in turn, with the pending messages run once, so the wait window
+    // paints; Closing keeps discovery from adding rows meanwhile. A view of thousands of rows
+    // would be held up for long by painting each of them, so beyond kEveryHostRows rows the
+    // window shows the host being removed about once per frame.
+    constexpr int kEveryHostRows = 64;
+    constexpr int kFrameMs = 16;
+    const bool everyHost = m_hosts->Model().Count() <= kEveryHostRows;
+    QElapsedTimer frame;
+    m_hosts->CloseAllConnections([&](const QString& host) {
+        if (!everyHost && frame.isValid() && frame.elapsed() < kFrameMs)
+            return;
+        frame.start();
         m_services.SetWaitHost(host);
-        // Lets the wait window paint; Closing keeps discovery from adding rows meanwhile.
         QCoreApplication::processEvents();
     });
 }
@@ -459,19 +470,22 @@ void TFormList::acHostAutoDiscoveryExecute() {
 }
 
 void TFormList::AddPendingAgents() {
-    constexpr int kGroup = 32;
-    int added = 0;
-    while (!m_pendingAgents.isEmpty() && added < kGroup) {
+    // A group at a time, appended in one step (the list lays itself out once per group),
+    // the rest in the next turn.
+    constexpr int kGroup = 500;
+    QStringList group;
+    while (!m_pendingAgents.isEmpty() && group.size() < kGroup) {
         const QString agent = m_pendingAgents.takeFirst();
         m_pendingSet.remove(agent);
         // Accepted within the discovery period; checked again as things may have changed.
         if (m_hosts->Closing || HostExists(agent))
             continue;
-        AddHost(agent);
-        ++added;
+        group << agent;
     }
-    if (added > 0)
+    if (!group.isEmpty()) {
+        m_hosts->AddHosts(group);
         ShowAgentCount();
+    }
     if (!m_pendingAgents.isEmpty())
         QTimer::singleShot(0, this, &TFormList::AddPendingAgents);
 }

@@ -129,8 +129,8 @@ private:
     QMenu* m_mnHost;
     QMenu* m_mnView;
     bool m_updatePending = false;
-    // Discovery answers accepted but not yet rows: a burst of answers becomes rows in small
-    // groups, so the window stays responsive while a large fleet answers.
+    // Discovery answers accepted but not yet rows: a burst of answers becomes rows in groups,
+    // so the window stays responsive while a large fleet answers.
     QStringList m_pendingAgents;
     QSet<QString> m_pendingSet;
 };

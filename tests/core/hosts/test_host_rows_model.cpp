@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -130,4 +131,54 @@ TEST(HostRowsModel, GathersRowChangesIntoOneReport) {
     EXPECT_EQ(changed[1][0].toModelIndex().row(), 2);
     model.FlushChanges();
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(HostRowsModel, ChangesFarApartAreReportedAsRangesOfTheirOwn) {
+    // A view walks every row of a reported range: scattered changes in a long list must not
+    // become one range across all of it.
+    THostRowsModel model;
+    std::vector<THostRow*> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.push_back(AddRow(model, QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250)));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const int gap = THostRowsModel::kMergeGap;
+    for (int position : {900, 5, 5 + gap, 7, 500, 999})
+        model.RowChanged(rows[static_cast<size_t>(position)]);
+    EXPECT_EQ(changed.count(), 0); // gathered until the event loop's next turn
+    model.FlushChanges();
+    std::vector<std::pair<int, int>> ranges;
+    for (const QList<QVariant>& report : changed) {
+        ranges.emplace_back(report[0].toModelIndex().row(), report[1].toModelIndex().row());
+        EXPECT_EQ(report[0].toModelIndex().column(), 0);
+        EXPECT_EQ(report[1].toModelIndex().column(), THostRowsModel::colCount - 1);
+    }
+    EXPECT_EQ(ranges,
+              (std::vector<std::pair<int, int>>{{5, 5 + gap}, {500, 500}, {900, 900}, {999, 999}}));
+}
+
+TEST(HostRowsModel, PositionsStayRightWhateverOrderRowsAreRemovedIn) {
+    const std::vector<std::vector<int>> orders = {{9, 5, 2, 0}, {0, 2, 5, 9}, {5, 0, 9, 2}};
+    for (const std::vector<int>& order : orders) {
+        THostRowsModel model;
+        std::vector<THostRow*> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(AddRow(model, QStringLiteral("10.0.0.%1").arg(i)));
+        std::set<int> removed;
+        for (int index : order) {
+            ASSERT_NE(model.Take(rows[static_cast<size_t>(index)]), nullptr);
+            removed.insert(index);
+            EXPECT_EQ(model.IndexOf(rows[static_cast<size_t>(index)]), -1);
+            // Every remaining row is where the list holds it.
+            int position = 0;
+            for (int i = 0; i < 10; ++i) {
+                if (removed.count(i))
+                    continue;
+                EXPECT_EQ(model.IndexOf(rows[static_cast<size_t>(i)]), position) << i;
+                EXPECT_EQ(model.Row(position), rows[static_cast<size_t>(i)]);
+                ++position;
+            }
+        }
+        THostRow* added = AddRow(model, "10.0.1.1");
+        EXPECT_EQ(model.IndexOf(added), 6);
+    }
 }

@@ -212,3 +212,113 @@ TEST(UdpSocket, ParsesDottedAddressesOnly) {
     }
     EXPECT_EQ((TUdpPeer{0x0A010203, 7}).AddressText(), "10.1.2.3");
 }
+
+// The simulator's way: one endpoint on every address learns where each datagram was sent
+// and answers from that address; many datagrams move per system call.
+TEST(UdpSocket, BatchesCarryDestinationsAndSourceAddresses) {
+    TUdpSocket any;
+    any.Open(QString(), 0);
+    any.SetReceiveDestination(true);
+    TUdpSocket client;
+    client.Open(QStringLiteral("127.0.0.1"), 0);
+    constexpr int kDatagrams = 150; // more than one batch
+    for (int i = 0; i < kDatagrams; ++i)
+        client.SendTo(QByteArray::number(i),
+                      TUdpPeer{0x7F000A00u + static_cast<quint32>(i % 7), any.LocalPort()});
+    ASSERT_TRUE(any.WaitReadable(kWaitMs));
+    TDatagramBatch received(64);
+    TDatagramBatch replies(64);
+    int seen = 0;
+    std::vector<int> counts;
+    while (seen < kDatagrams) {
+        const int count = any.ReceiveBatch(received);
+        if (count == 0) {
+            ASSERT_TRUE(any.WaitReadable(kWaitMs)) << seen << " of " << kDatagrams;
+            continue;
+        }
+        counts.push_back(count);
+        replies.Clear();
+        for (int i = 0; i < count; ++i, ++seen) {
+            const QByteArray text(received.Data(i), received.Size(i));
+            ASSERT_EQ(text, QByteArray::number(seen)) << "in order";
+            EXPECT_EQ(received.LocalAddress(i), 0x7F000A00u + static_cast<quint32>(seen % 7));
+            EXPECT_EQ(received.Peer(i), (TUdpPeer{0x7F000001, client.LocalPort()}));
+            EXPECT_FALSE(received.Truncated(i));
+            // Answer from the address the request went to.
+            ASSERT_TRUE(replies.Add(text, received.Peer(i), received.LocalAddress(i)));
+        }
+        EXPECT_EQ(any.SendBatch(replies), count);
+    }
+    EXPECT_GT(counts.size(), 1u);
+    EXPECT_EQ(counts.front(), 64);
+    for (int i = 0; i < kDatagrams; ++i) {
+        QByteArray got;
+        TUdpPeer from;
+        ASSERT_TRUE(client.Receive(got, from, kWaitMs)) << i;
+        EXPECT_EQ(got, QByteArray::number(i));
+        EXPECT_EQ(from, (TUdpPeer{0x7F000A00u + static_cast<quint32>(i % 7), any.LocalPort()}));
+    }
+    EXPECT_EQ(any.ReceiveBatch(received), 0);
+}
+
+TEST(UdpSocket, BatchSlotsCutLongDatagramsAndRefuseWhatDoesNotFit) {
+    TUdpSocket server;
+    server.Open(QStringLiteral("127.0.0.1"), 0);
+    TUdpSocket client;
+    client.Open(QStringLiteral("127.0.0.1"), 0);
+    client.SendTo(QByteArray(100, 'a'), QStringLiteral("127.0.0.1"), server.LocalPort());
+    client.SendTo(QByteArray(10, 'b'), QStringLiteral("127.0.0.1"), server.LocalPort());
+    ASSERT_TRUE(server.WaitReadable(kWaitMs));
+    TDatagramBatch batch(4, 32);
+    int count = 0;
+    for (int tries = 0; count < 2 && tries < 100; ++tries) {
+        count += server.ReceiveBatch(batch);
+        if (count < 2)
+            server.WaitReadable(kWaitMs);
+    }
+    ASSERT_EQ(batch.Count(), 2);
+    EXPECT_TRUE(batch.Truncated(0));
+    EXPECT_EQ(batch.Size(0), 32);
+    EXPECT_FALSE(batch.Truncated(1));
+    EXPECT_EQ(QByteArray(batch.Data(1), batch.Size(1)), QByteArray(10, 'b'));
+
+    TDatagramBatch out(2, 16);
+    EXPECT_FALSE(out.Add(QByteArray(17, 'x'), TUdpPeer{0x7F000001, 9}));
+    EXPECT_TRUE(out.Add(QByteArray(16, 'x'), TUdpPeer{0x7F000001, 9}));
+    EXPECT_TRUE(out.Add(QByteArray(), TUdpPeer{0x7F000001, 9}));
+    EXPECT_FALSE(out.Add(QByteArray(1, 'x'), TUdpPeer{0x7F000001, 9}));
+    EXPECT_TRUE(out.Full());
+    // A destination the system refuses is skipped and named; the rest still go.
+    TDatagramBatch mixed(3);
+    mixed.Add(QByteArray("one"), TUdpPeer{0x7F000001, server.LocalPort()});
+    mixed.Add(QByteArray("bad"), TUdpPeer{0x7F000001, server.LocalPort()}, 0x0A000001);
+    mixed.Add(QByteArray("three"), TUdpPeer{0x7F000001, server.LocalPort()});
+    std::vector<std::pair<int, int>> refused;
+    EXPECT_EQ(client.SendBatch(mixed, 0, &refused), 2);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].first, 1);
+    QStringList texts;
+    QByteArray got;
+    TUdpPeer from;
+    while (texts.size() < 2 && server.Receive(got, from, kWaitMs))
+        texts << QString::fromLatin1(got);
+    EXPECT_EQ(texts, (QStringList{"one", "three"}));
+}
+
+TEST(UdpSocket, AReceiveBufferBeyondTheSystemLimitIsReportedShort) {
+    const int limit = TUdpSocket::SystemReceiveBufferLimit();
+    if (limit <= 0 || limit >= (1 << 28))
+        GTEST_SKIP() << "net.core.rmem_max is unknown or too large to pass";
+    TUdpSocket socket;
+    socket.Open(QStringLiteral("127.0.0.1"), 0);
+    // Within the limit it is granted (Linux reports twice the size).
+    EXPECT_TRUE(socket.SetReceiveBufferSize(limit / 2, false));
+    EXPECT_GE(socket.ReceiveBufferSize(), limit);
+    // Beyond it, without forcing, the system keeps it at its limit.
+    EXPECT_FALSE(socket.SetReceiveBufferSize(limit * 2, false));
+    EXPECT_EQ(socket.ReceiveBufferSize(), 2 * limit);
+    // Forcing passes the limit only for a process that may (CAP_NET_ADMIN).
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(socket.SetReceiveBufferSize(limit * 2));
+    }
+}

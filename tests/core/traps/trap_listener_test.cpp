@@ -224,6 +224,32 @@ TEST(TrapListener, BurstWhileTheOwnerIsBusyLosesNoneAndKeepsOrder) {
     EXPECT_FALSE(listener.offThread);
 }
 
+// The reader takes a burst many datagrams per system call: one many batches long, with
+// garbage among the traps, arrives whole and in order, the garbage dropped and counted.
+TEST(TrapListener, ABurstOfManyBatchesArrivesWholeAndInOrder) {
+    TListener listener;
+    ASSERT_TRUE(listener.Open());
+    constexpr int kDatagrams = 20 * TDatagramReader::kBatchSize + 7;
+    int traps = 0;
+    {
+        TRawSender sender;
+        for (int i = 0; i < kDatagrams; ++i) {
+            const QByteArray datagram =
+                i % 9 == 4 ? QByteArray("\x30\x82garbage")
+                           : SnmpCodec::Encode(Trap("1.3.6.1.4.1.6923.1", 6, traps++));
+            ASSERT_TRUE(sender.Send(datagram, listener.port));
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return listener.lines.size() >= traps; }, 10000))
+        << listener.lines.size() << " of " << traps;
+    for (int i = 0; i < traps; ++i)
+        ASSERT_EQ(Field(listener.lines[i], 2), QStringLiteral("Trap %1").arg(i));
+    EXPECT_EQ(listener.manager.ReceivedDatagrams(), static_cast<quint64>(kDatagrams));
+    EXPECT_EQ(listener.manager.DroppedDatagrams(), static_cast<quint64>(kDatagrams - traps));
+    TrapTests::Spin(100);
+    EXPECT_EQ(listener.lines.size(), traps);
+}
+
 TEST(Discovery, RangeSweepFindsEveryAgentWithItsProductType) {
     const int third = TrapTests::RandomThirdOctet();
     const auto address = [&](int host) {

@@ -202,3 +202,34 @@ TEST(DevsimTraps, CliTrapsTellsHowToGetALowPortWhenTheBindIsRefused) {
     EXPECT_TRUE(err.contains("setcap 'cap_net_bind_service=+ep' " + kCli)) << err.toStdString();
     EXPECT_TRUE(err.contains("choose another trap port in Preferences")) << err.toStdString();
 }
+
+// A listener that may not pass the system's limit on receive buffers (not root, no
+// CAP_NET_ADMIN) gets less than it asks for at the trap port, and says so once, naming the
+// limit to raise. Its listening goes on.
+TEST(DevsimTraps, AListenerKeptBelowItsReceiveBufferSaysSoOnce) {
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to run the tool as an unprivileged user";
+    const int limit = TUdpSocket::SystemReceiveBufferLimit();
+    if (limit <= 0 || limit >= TOrvManager::kReceiveBufferBytes)
+        GTEST_SKIP() << "net.core.rmem_max lets the trap port have its whole buffer";
+    const QString port = QString::number(TestSupport::FreeUdpPort());
+    QProcess process;
+    process.start(setpriv,
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all", kCli,
+                   "discover", "--target", "127.0.9.9", "--wait", "200", "--trap-port", port});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("The trap port receives into")), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("sysctl -w net.core.rmem_max=%1").arg(TOrvManager::kReceiveBufferBytes)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("(now %1)").arg(limit))) << err.toStdString();
+
+    // As root the buffer is forced past the limit: nothing to say.
+    const TRun root = RunCli({"discover", "--target", "127.0.9.9", "--wait", "200", "--trap-port",
+                              QString::number(TestSupport::FreeUdpPort())});
+    EXPECT_EQ(root.code, 0) << root.err.toStdString();
+    EXPECT_FALSE(root.err.contains(QStringLiteral("rmem_max"))) << root.err.toStdString();
+}

@@ -392,7 +392,7 @@ TEST_F(HostsViewTest, SortingMovesRowsWithTheirPolls) {
     EXPECT_EQ(Row(three)->Device.Status, hsOnline);
 
     // Removing the sorted row stops that row's poll only.
-    TMibThread* tenThread = view.Hosts().PollThread(Row(ten));
+    auto* tenThread = view.Hosts().PollThread(Row(ten));
     view.SelectRows({Row(two)});
     view.acHostRemove->trigger();
     EXPECT_EQ(Captions(), (QStringList{ten, three}));
