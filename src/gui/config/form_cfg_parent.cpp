@@ -215,8 +215,11 @@ bool TFormCfgParent::event(QEvent* event) {
     const int type = event->type();
     if (type != WM_CFG_PAGE_MODIFIED && type != WM_CFG_PAGE_ERROR && type != WM_CFG_STORE_DONE)
         return QDialog::event(event);
-    // All three carry the same payload.
-    const TCfgMessage message = static_cast<TPageModifiedEvent*>(event)->Data;
+    // All three carry the same payload, each in an event class of its own.
+    const TCfgMessage message = type == WM_CFG_PAGE_MODIFIED
+                                    ? static_cast<TPageModifiedEvent*>(event)->Data
+                                : type == WM_CFG_PAGE_ERROR ? static_cast<TPageErrorEvent*>(event)->Data
+                                                            : static_cast<TStoreDoneEvent*>(event)->Data;
     if (Busy()) {
         // Handled after the running load or store, never inside it (progress runs events).
         m_deferred.append({type, message});

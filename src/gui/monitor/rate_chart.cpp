@@ -14,11 +14,11 @@
 
 TRateChart::TRateChart(const TCounterHistory& history, QWidget* parent)
     : QChartView(parent), m_history(history) {
-    auto* chart = new QChart();
+    // The view's own chart: setChart() would hand its first chart back to us, to delete.
+    QChart* chart = this->chart();
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
-    setChart(chart); // the view owns it
     setRenderHint(QPainter::Antialiasing, false);
     m_timeAxis = new QDateTimeAxis();
     m_timeAxis->setFormat(QStringLiteral("hh:mm:ss"));

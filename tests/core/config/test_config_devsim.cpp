@@ -657,7 +657,7 @@ TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {
             ->EditRow(1, {"127.0.0.78", 1});
         if (const int tftp = PageOf(*model, "TFTP"); tftp >= 0)
             model->Page(tftp)->SetText(TCfgTftpPage::fTimeOut, "60");
-        if (const int mac = PageOf(*model, "Mac Access Ctrls"); model->PageActive(mac)) {
+        if (const int mac = PageOf(*model, "Mac Access Ctrls"); mac >= 0 && model->PageActive(mac)) {
             auto* macs = static_cast<TCfgMacPage*>(model->Page(mac));
             macs->DeleteEntry(0);
             macs->AddEntry({true, "0C:00:00:00:00:01", "new"});

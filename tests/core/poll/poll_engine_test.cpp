@@ -2,6 +2,7 @@
 // callbacks on the owner's thread with a poll thread's contract, results handed over in
 // batches, stopping one poll or all of them at once, and a thousand polls with a silent tenth.
 
+#include "core/net/udp_socket.h"
 #include "core/poll/poll_engine.h"
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/snmp_options.h"
@@ -275,6 +276,11 @@ int EngineCannotOpenScenario() {
     App();
     FakeAgent agent(FakeAgent::Echo());
     AimAt(agent.Port());
+    // The sanitizers' type checks look at an object's memory through a pipe the first time
+    // they meet its type; without file handles they cannot. An engine and a socket error made
+    // beforehand let them know both types.
+    std::make_unique<TPollEngine>().reset();
+    (void)ESocketError(QStringLiteral("warm-up")).Number();
     rlimit saved{};
     if (getrlimit(RLIMIT_NOFILE, &saved) != 0)
         return 10;
