@@ -14,6 +14,7 @@ fi
 
 agent_port=${DEMO_AGENT_PORT:-16100}
 trap_port=${DEMO_TRAP_PORT:-16200}
+tftp_port=${DEMO_TFTP_PORT:-16900}
 fleet=${DEMO_FLEET:-1:3,6:2,5:2,3:2}
 demo_dir=${DEMO_DIR:-${XDG_RUNTIME_DIR:-/tmp}/vantorel-demo-$(id -u)}
 mkdir -p "$demo_dir"
@@ -27,7 +28,8 @@ fi
 fifo="$demo_dir/devsim.ctl"
 rm -f "$fifo"; mkfifo "$fifo"
 "$bin/vantorel-devsim" --base 127.0.1.1 --port "$agent_port" --fleet "$fleet" \
-  --trap-to "127.0.0.1:$trap_port" --trap-every 60 <"$fifo" >"$demo_dir/devsim.log" 2>&1 &
+  --trap-to "127.0.0.1:$trap_port" --trap-every 60 \
+  --tftp-port "$tftp_port" <"$fifo" >"$demo_dir/devsim.log" 2>&1 &
 sim=$!
 exec 9>"$fifo"
 cleanup() { echo quit >&9 2>/dev/null || true; exec 9>&-; wait "$sim" 2>/dev/null || true; rm -f "$fifo"; }
@@ -39,8 +41,8 @@ grep '^device' "$demo_dir/devsim.log" | cut -f2,4,5 | sed 's/^/  /'
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: set DISPLAY (or run under xvfb-run) to see the station." >&2
 fi
-# The demo's own settings: the fleet's port, a trap port that needs no privileges and the
-# loopback broadcast address as discovery target.
+# The demo's own settings: the fleet's ports (agents and firmware), a trap port that needs no
+# privileges and the loopback broadcast address as discovery target.
 conf="$demo_dir/settings/Vantorel/Vantorel Manager System.conf"
 if [ ! -f "$conf" ]; then
   mkdir -p "$(dirname "$conf")"
@@ -48,10 +50,14 @@ if [ ! -f "$conf" ]; then
 [Network]
 Agent%20Port=$agent_port
 Trap%20Port=$trap_port
+TFTP%20Port=$tftp_port
 Discovery%20Target=127.255.255.255
 Read%20Community=public
 Write%20Community=public
 CONF
+elif ! grep -q '^TFTP%20Port=' "$conf"; then
+  # A demo folder from before firmware upgrades: point them at the fleet too.
+  sed -i "/^\[Network\]/a TFTP%20Port=$tftp_port" "$conf"
 fi
 echo "Starting Vantorel Manager System (press F5 in the Hosts View to discover the fleet)."
 cd "$demo_dir"

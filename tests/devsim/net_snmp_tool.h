@@ -3,6 +3,7 @@
 // independent clients of the simulator.
 
 #include "core/snmp/snmp_message.h"
+#include "support/event_loop.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,6 @@
 #include <sys/types.h>
 #include <vector>
 
-// Lets GoogleTest print texts in its failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace DevsimTest {
 

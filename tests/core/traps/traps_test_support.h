@@ -4,6 +4,7 @@
 
 #include "core/snmp/snmp_codec.h"
 #include "core/snmp/snmp_message.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,20 +31,13 @@ inline QCoreApplication& App() {
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     App();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return VantorelTest::WaitFor(done, timeoutMs);
 }
 
 // Runs the event loop for a while (to see that nothing more arrives).
 inline void Spin(int milliseconds) {
-    WaitUntil([] { return false; }, milliseconds);
+    App();
+    VantorelTest::Spin(milliseconds);
 }
 
 // A UDP socket on a loopback address that sends datagrams.

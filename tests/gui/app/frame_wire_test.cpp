@@ -33,13 +33,7 @@ protected:
     }
 };
 
-template <typename Pred> bool WaitFor(Pred done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using VantorelTest::WaitFor;
 
 class FrameWireTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // "device values" with Show().
 
 #include "core/config/cfg_dialog_model.h"
+#include "support/event_loop.h"
 #include "core/config/cfg_page_model.h"
 #include "gui/config/cfg_page_binder.h"
 #include "gui/config/form_cfg_child.h"
@@ -19,9 +20,6 @@
 #include <QSpinBox>
 #include <functional>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace CfgTest {
 

@@ -3,6 +3,7 @@
 // event loop running. (Boxes and dialogs: support/scripted_dialog_services.h.)
 
 #include "core/snmp/oid_manager.h"
+#include "support/event_loop.h"
 #include "support/scripted_dialog_services.h"
 
 #include <QApplication>
@@ -11,16 +12,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace HostsTest {
 
 inline QApplication& App() {
     static int argc = 1;
-    static char name[] = "test_hosts_view";
+    static char name[] = "hosts_view_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         auto* application = new QApplication(argc, argv);
@@ -30,19 +27,6 @@ inline QApplication& App() {
     return *app;
 }
 
-// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Windows closed with delete-on-close go away as they would in the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using VantorelTest::WaitFor;
 
 } // namespace HostsTest

@@ -10,6 +10,7 @@
 #include "gui/monitor/form_device_info.h"
 #include "support/devsim_process.h"
 #include "support/free_port.h"
+#include "support/event_loop.h"
 #include "support/scripted_dialog_services.h"
 
 #include <QCoreApplication>
@@ -22,25 +23,12 @@
 #include <memory>
 #include <vector>
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace MonitorTest {
 
-// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
+// Monitors wait longer than most: a poll round spans several requests.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return true;
+    return VantorelTest::WaitFor(done, ms);
 }
 
 class MonitorFixture : public ::testing::Test {

@@ -34,7 +34,7 @@ using TestSupport::DevsimProcess;
 namespace {
 
 constexpr int kTimeout = 1000;
-constexpr int kDiscovery = 1500;
+constexpr int kDiscovery = 500; // loopback answers come within milliseconds
 constexpr int kRefresh = 1000;
 
 class HostsViewTest : public ::testing::Test {
@@ -230,7 +230,7 @@ TEST_F(HostsViewTest, AForeignAgentAnswersButStaysUntyped) {
     THostRow* row = view.AddHost(agent.Address());
     ASSERT_TRUE(WaitFor([&] { return row->ImageIndex == imgOnline; }));
     // Several more cycles: it is read again and again and never gets a type.
-    QTest::qWait(600);
+    QTest::qWait(300);
     EXPECT_EQ(row->Device.ProductType, ptUnknown);
     EXPECT_EQ(row->Device.Status, hsOnline);
     for (const QString& text : row->SubItems)

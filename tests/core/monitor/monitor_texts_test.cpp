@@ -2,6 +2,7 @@
 // tabs and arrays per product type, the statistics tree and the station list.
 
 #include "core/monitor/monitor_layout.h"
+#include "support/event_loop.h"
 #include "core/monitor/monitor_polls.h"
 #include "core/monitor/monitor_texts.h"
 #include "core/monitor/station_list_model.h"
@@ -15,9 +16,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // each outcome, and that a running transfer cannot be interrupted from the window.
 
 #include "core/firmware/firmware_image.h"
+#include "support/event_loop.h"
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/snmp_options.h"
 #include "gui/firmware/form_update_firmware.h"
@@ -29,10 +30,6 @@
 
 using TestSupport::DevsimProcess;
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
