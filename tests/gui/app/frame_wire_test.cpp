@@ -6,10 +6,10 @@
 #include "frame_test_support.h"
 #include "gui/traps/form_trap_info.h"
 #include "support/devsim_process.h"
+#include "support/event_loop.h"
 #include "support/free_port.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSet>
