@@ -247,22 +247,19 @@ void TSimTftp::ServeTransfer(uint32_t id, bool stray) {
     if (it == m_transfers.end())
         return;
     TTransfer& t = *it->second;
-    const int fd = stray ? t.StrayFd : t.Fd;
+    if (stray) {
+        CountStrayErrors(t);
+        return;
+    }
     char buffer[65536];
     for (int n = 0; n < kBatch; ++n) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t got =
-            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t got = recvfrom(t.Fd, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got < 0)
             return;
         const auto packet = Tftp::Parse(QByteArray(buffer, static_cast<int>(got)));
-        if (stray) {
-            if (packet && packet->Opcode == tftpError &&
-                packet->ErrorCode == tftpErrUnknownTransferId)
-                ++m_status[static_cast<size_t>(t.Device)].StrayErrors;
-            continue;
-        }
         if (m_devices[static_cast<size_t>(t.Device)]->IsQuiet(MonotonicMs()))
             continue;
         if (!SamePeer(from, t.Client)) {
@@ -283,6 +280,18 @@ void TSimTftp::ServeTransfer(uint32_t id, bool stray) {
             if (!m_transfers.count(id))
                 return; // finished or refused
         }
+    }
+}
+
+void TSimTftp::CountStrayErrors(TTransfer& t) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = recv(t.StrayFd, buffer, sizeof buffer, 0);
+        if (got < 0)
+            return;
+        const auto packet = Tftp::Parse(QByteArray(buffer, static_cast<int>(got)));
+        if (packet && packet->Opcode == tftpError && packet->ErrorCode == tftpErrUnknownTransferId)
+            ++m_status[static_cast<size_t>(t.Device)].StrayErrors;
     }
 }
 
@@ -370,6 +379,10 @@ void TSimTftp::Close(uint32_t id) {
     auto it = m_transfers.find(id);
     if (it == m_transfers.end())
         return;
+    // A fast client can send the whole image while this loop serves the transfer's own
+    // socket: the answer to the stray datagram may still wait unread.
+    if (it->second->StrayFd >= 0)
+        CountStrayErrors(*it->second);
     for (int fd : {it->second->Fd, it->second->StrayFd})
         if (fd >= 0) {
             epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);

@@ -65,6 +65,8 @@ private:
 
     void ServeRequest(int device);
     void ServeTransfer(uint32_t id, bool stray);
+    // Takes what waits at a transfer's stray socket; counts the clients' ERROR 5 answers.
+    void CountStrayErrors(TTransfer& t);
     void StartTransfer(int device, const Tftp::TOptions& options, const sockaddr_in& client);
     void OnData(TTransfer& t, const Tftp::TPacket& packet);
     void Finish(TTransfer& t);

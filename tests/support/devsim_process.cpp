@@ -1,4 +1,5 @@
 #include "support/devsim_process.h"
+#include "support/child_process.h"
 
 #include <QElapsedTimer>
 
@@ -18,20 +19,6 @@ void CloseFd(int& fd) {
     if (fd >= 0)
         close(fd);
     fd = -1;
-}
-
-// Waits for the child for at most `ms`; true when it ended (status in `status`).
-bool WaitChild(pid_t pid, int ms, int& status) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
-            return true;
-        if (timer.elapsed() >= ms)
-            return false;
-        usleep(10000);
-    }
 }
 
 } // namespace
@@ -187,14 +174,14 @@ void DevsimProcess::Stop() {
             const char quit[] = "quit\n";
             [[maybe_unused]] const ssize_t n = write(m_stdin, quit, sizeof quit - 1);
         }
-        bool ended = WaitChild(m_pid, 3000, status);
+        bool ended = WaitForExit(m_pid, 3000, &status);
         if (!ended) {
             kill(m_pid, SIGTERM);
-            ended = WaitChild(m_pid, 3000, status);
+            ended = WaitForExit(m_pid, 3000, &status);
         }
         if (!ended) {
             kill(m_pid, SIGKILL);
-            WaitChild(m_pid, 3000, status);
+            WaitForExit(m_pid, 3000, &status);
         } else if (WIFEXITED(status)) {
             m_exitStatus = WEXITSTATUS(status);
         }

@@ -1,4 +1,5 @@
 #include "support/snmpd_fixture.h"
+#include "support/child_process.h"
 
 #include "support/free_port.h"
 
@@ -29,21 +30,6 @@ namespace {
 
 // A variable outside the device sub-tree that tells this fixture's agent from any other.
 constexpr const char* kIdentityOid = "1.3.6.1.4.1.99999.4711.0";
-
-// True when the child ended within `ms` (it is then reaped).
-bool WaitForExit(pid_t pid, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
-            return true;
-        if (clock.elapsed() >= ms)
-            return false;
-        QThread::msleep(5);
-    }
-}
 
 } // namespace
 
@@ -178,11 +164,7 @@ bool SnmpdProcess::Start(int waitMs) {
 void SnmpdProcess::Stop() {
     if (m_pid <= 0)
         return;
-    ::kill(m_pid, SIGTERM);
-    if (!WaitForExit(m_pid, 2000)) {
-        ::kill(m_pid, SIGKILL);
-        WaitForExit(m_pid, 2000);
-    }
+    TerminateChild(m_pid);
     m_pid = -1;
 }
 

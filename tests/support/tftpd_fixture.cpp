@@ -1,4 +1,5 @@
 #include "support/tftpd_fixture.h"
+#include "support/child_process.h"
 
 #include "support/free_port.h"
 
@@ -23,24 +24,6 @@
 extern char** environ;
 
 namespace TestSupport {
-
-namespace {
-
-bool WaitForExit(pid_t pid, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
-            return true;
-        if (clock.elapsed() >= ms)
-            return false;
-        QThread::msleep(5);
-    }
-}
-
-} // namespace
 
 TftpdProcess::TftpdProcess() : m_dir(std::make_unique<QTemporaryDir>()) {}
 
@@ -152,11 +135,7 @@ bool TftpdProcess::Start(const QStringList& options, int waitMs) {
 void TftpdProcess::Stop() {
     if (m_pid <= 0)
         return;
-    ::kill(m_pid, SIGTERM);
-    if (!WaitForExit(m_pid, 2000)) {
-        ::kill(m_pid, SIGKILL);
-        WaitForExit(m_pid, 2000);
-    }
+    TerminateChild(m_pid);
     m_pid = -1;
 }
 

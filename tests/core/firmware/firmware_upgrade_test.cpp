@@ -271,7 +271,9 @@ TEST_F(FirmwareUpgrade, TransferFaultsOfTheDeviceAreRecovered) {
     EXPECT_EQ(result.Outcome, TUpgradeOutcome::Complete) << result.Message.toStdString();
     for (int device : {0, 1, 2})
         EXPECT_EQ(Firmware(device, QStringLiteral("sha1")), Sha1(image)) << device;
-    EXPECT_EQ(Firmware(2, QStringLiteral("stray-errors")), "1");
+    EXPECT_EQ(Firmware(2, QStringLiteral("stray-errors")), "1")
+        << m_sim.Command("firmware " + Host(2)).toStdString() << "\n"
+        << m_log.join(u'\n').toStdString();
 }
 
 TEST_F(FirmwareUpgrade, SeveralJobsUpgradeSideBySideAndReportOneAtATime) {
