@@ -65,11 +65,14 @@ bool TTrapLog::Append(const QString& text) {
                 QStringLiteral("Cannot open \"%1\": %2").arg(m_fileName, file->errorString());
             return false;
         }
-        // A last line without its line end (an edited file) must not swallow the new one.
+        // A last line without its line end (an edited file) must not swallow the new one. A
+        // CR that ends the file stays part of its line: a bare LF would make it a CR LF.
         if (file->size() > 0 && file->seek(file->size() - 1)) {
             char last = '\n';
             file->getChar(&last);
-            if (last != '\n')
+            if (last == '\r')
+                file->write("\r\n", 2);
+            else if (last != '\n')
                 file->write("\n", 1);
         }
         m_appendFile = std::move(file);

@@ -72,6 +72,24 @@ TEST_F(TrapLogFile, LoadAcceptsLfAndCrLfAndAMissingFile) {
     EXPECT_FALSE(QFile::exists(missing.FileName())); // created only by a save or a trap
 }
 
+TEST_F(TrapLogFile, AnAppendedTrapIsOneMoreLineWhateverTheFileEndedWith) {
+    struct Case {
+        const char* bytes;
+        QStringList lines;
+    };
+    for (const Case& c : {Case{"", {}}, Case{"a\n", {"a"}}, Case{"a\r\n", {"a"}},
+                          Case{"a", {"a"}}, Case{"a\r", {"a\r"}}, Case{"a\r\r", {"a\r\r"}}}) {
+        WriteBytes(m_path, c.bytes);
+        TTrapLog log(m_path);
+        log.Load();
+        ASSERT_EQ(log.Lines(), c.lines) << c.bytes;
+        ASSERT_TRUE(log.Append("t1")) << log.LastError().toStdString();
+        TTrapLog reread(m_path);
+        reread.Load();
+        EXPECT_EQ(reread.Lines(), c.lines + QStringList{"t1"}) << c.bytes;
+    }
+}
+
 TEST_F(TrapLogFile, EveryTrapIsInTheFileAtOnceAndSaveKeepsTheFormat) {
     WriteBytes(m_path, "old\tline\tone\r\nold\tline\ttwo"); // no final line end
     {
