@@ -66,7 +66,7 @@ struct THttpSettings {
     int Threads = 2;
     int ConnectionLimit = 512;
     int IdleTimeoutSeconds = 10;
-    size_t ConnectionMemory = 32 * 1024; // request line and headers of one connection
+    size_t ConnectionMemory = 64 * 1024; // request line and headers of one connection
 };
 
 class THttpServer {

@@ -137,8 +137,9 @@ TEST_F(Exporter, AVariableTheDeviceLacksIsLeftOutAndCounted) {
         EXPECT_FALSE(SampleValue(reply.Body, kOutOctetsSeries).has_value());
         EXPECT_EQ(reply.Body.count("vantorel_statistics_bytes_total{"), 5);
         // The second probe knows what the device lacks: one round trip.
-        if (round == 1)
+        if (round == 1) {
             EXPECT_EQ(SampleValue(reply.Body, "vantorel_probe_snmp_requests"), 2.0);
+        }
     }
 }
 
@@ -201,8 +202,9 @@ TEST_F(Exporter, BadInputGetsA4xxWithOneLineAndMemoryStaysBounded) {
             const HttpReply reply = HttpGet(exporter.Port(), c.target);
             ASSERT_EQ(reply.Status, c.status) << c.target.toStdString();
             EXPECT_EQ(reply.Body.count('\n'), 1) << c.target.toStdString();
-            if (c.line)
+            if (c.line) {
                 EXPECT_EQ(reply.Body, c.line);
+            }
         }
         const HttpReply header = HttpGet(exporter.Port(), "/probe?target=127.0.1.1",
                                          {{"X-Prometheus-Scrape-Timeout-Seconds", "soon"}});

@@ -144,8 +144,10 @@ TEST_F(HttpServer, RefusesWhatItDoesNotServeWithA4xx) {
     EXPECT_EQ(refused.Headers.value("allow"), "GET, HEAD");
     EXPECT_EQ(refused.Body, "only GET and HEAD are served\n");
     // Too many query arguments reach the handler as one more than allowed, never all.
+    // (Some nine hundred and more do not fit the connection's memory: libmicrohttpd then
+    // closes the connection without an answer.)
     QByteArray many = "/?";
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 200; ++i)
         many += "a" + QByteArray::number(i) + "=1&";
     EXPECT_EQ(HttpGet(server->Port(), many).Status, 200);
     EXPECT_EQ(handler.LastQuery.load(), kMaxQueryArguments + 1);
