@@ -22,8 +22,11 @@ constexpr size_t kMaxNodes = 10000;
 struct TNode {
     enum TKind { Scalar, Mapping, Sequence } Kind = Scalar;
     std::string Value;
-    std::vector<std::pair<std::string, TNode>> Entries; // Mapping (keys are scalars)
-    std::vector<TNode> Items;                           // Sequence
+    // Mapping: keys (scalars) and their values, by position (a vector of pairs would need
+    // TNode complete here).
+    std::vector<std::string> Keys;
+    std::vector<TNode> Values;
+    std::vector<TNode> Items; // Sequence
     size_t Line = 0;
 };
 
@@ -122,7 +125,8 @@ private:
                                  key.data.scalar.length);
                 yaml_event_delete(&key);
                 yaml_event_t value = Next();
-                node.Entries.emplace_back(std::move(name), Node(value, depth + 1));
+                node.Keys.push_back(std::move(name));
+                node.Values.push_back(Node(value, depth + 1));
             }
         case YAML_SEQUENCE_START_EVENT:
             yaml_event_delete(&event);
@@ -184,11 +188,15 @@ TWebConfig ParseWebConfig(const QByteArray& yaml, const QString& folder, const Q
         const QString text = Text(value);
         return QFileInfo(text).isAbsolute() ? text : QDir(folder).filePath(text);
     };
-    for (const auto& [key, node] : root->Entries) {
+    for (size_t i = 0; i < root->Keys.size(); ++i) {
+        const std::string& key = root->Keys[i];
+        const TNode& node = root->Values[i];
         if (key == "tls_server_config") {
             if (node.Kind != TNode::Mapping)
                 loader.Error(QStringLiteral("tls_server_config must be a mapping"), node.Line);
-            for (const auto& [tlsKey, value] : node.Entries) {
+            for (size_t k = 0; k < node.Keys.size(); ++k) {
+                const std::string& tlsKey = node.Keys[k];
+                const TNode& value = node.Values[k];
                 if (value.Kind != TNode::Scalar)
                     loader.Error(
                         QStringLiteral("tls_server_config.%1 must be a text").arg(Text(tlsKey)),
@@ -213,7 +221,9 @@ TWebConfig ParseWebConfig(const QByteArray& yaml, const QString& folder, const Q
                 loader.Error(QStringLiteral("basic_auth_users must map user names to bcrypt "
                                             "hashes"),
                              node.Line);
-            for (const auto& [user, hash] : node.Entries) {
+            for (size_t u = 0; u < node.Keys.size(); ++u) {
+                const std::string& user = node.Keys[u];
+                const TNode& hash = node.Values[u];
                 const QByteArray bytes = QByteArray::fromStdString(hash.Value);
                 if (user.empty() || hash.Kind != TNode::Scalar || !IsBcryptHash(bytes))
                     loader.Error(QStringLiteral("the password of user \"%1\" is not a bcrypt "
