@@ -353,6 +353,19 @@ TEST_F(Exporter, CommandLineHelpVersionAndRefusals) {
     EXPECT_TRUE(
         taken.err.contains(QStringLiteral("cannot listen on TCP port %1").arg(exporter.Port())))
         << Str(taken.err);
+    // Whatever it started with (root here, or the service's grant for port 162), it holds
+    // no capability once its ports are bound.
+    QFile status(QStringLiteral("/proc/%1/status").arg(exporter.Pid()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    int checked = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("CapEff:") || line.startsWith("CapPrm:") ||
+            line.startsWith("CapAmb:")) {
+            EXPECT_EQ(line.mid(7).trimmed().toULongLong(nullptr, 16), 0u) << line.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
     EXPECT_EQ(exporter.Stop(), 0) << "SIGTERM ends it normally";
 }
 
