@@ -20,7 +20,7 @@ struct THttpServer::TCall {
     MHD_Connection* Connection = nullptr;
     THttpServer* Server = nullptr;
     std::string Path;
-    bool Serving = true; // the handler's Serve has not returned yet
+    bool Started = false; // handed to the handler
     bool Suspended = false;
     bool Responded = false;
     bool Closed = false; // libmicrohttpd has ended the connection
@@ -213,9 +213,20 @@ bool THttpServer::Authorized(MHD_Connection* connection, const std::string& path
 
 bool THttpServer::OnAccess(MHD_Connection* connection, const char* url, const char* method,
                            void** context) {
-    if (*context) {
+    // libmicrohttpd calls this first when the headers are in, then (after any body) once
+    // more: a request is served from that second call, when it is whole, since an answer
+    // queued earlier makes libmicrohttpd close the connection after it (no keep-alive).
+    if (!*context) {
+        auto call = std::make_shared<TCall>();
+        call->Connection = connection;
+        call->Server = this;
+        call->Path = url ? url : "";
+        *context = new std::shared_ptr<TCall>(std::move(call));
+        return true;
+    }
+    const std::shared_ptr<TCall> call = *static_cast<std::shared_ptr<TCall>*>(*context);
+    if (call->Started) {
         // Resumed: the answer has come.
-        const std::shared_ptr<TCall> call = *static_cast<std::shared_ptr<TCall>*>(*context);
         std::optional<THttpResponse> response;
         {
             std::lock_guard lock(call->Mutex);
@@ -223,11 +234,7 @@ bool THttpServer::OnAccess(MHD_Connection* connection, const char* url, const ch
         }
         return response ? Queue(connection, call->Path, *response) : true;
     }
-    auto call = std::make_shared<TCall>();
-    call->Connection = connection;
-    call->Server = this;
-    call->Path = url ? url : "";
-    *context = new std::shared_ptr<TCall>(call);
+    call->Started = true;
 
     const std::string verb = method ? method : "";
     if (verb != MHD_HTTP_METHOD_GET && verb != MHD_HTTP_METHOD_HEAD) {
@@ -269,7 +276,6 @@ bool THttpServer::OnAccess(MHD_Connection* connection, const char* url, const ch
     std::optional<THttpResponse> now;
     {
         std::lock_guard lock(call->Mutex);
-        call->Serving = false;
         if (call->Responded) {
             now = std::exchange(call->Response, std::nullopt);
         } else {

@@ -94,11 +94,12 @@ int Run(const TExporterOptions& options) {
     if (const QString error = DropCapabilities(); !error.isEmpty())
         Say(QStringLiteral("could not drop its capabilities: %1").arg(error));
 
+    // "listening on" comes last: it says that the exporter is ready.
+    if (options.TrapPort)
+        Say(QStringLiteral("counting traps at UDP port %1").arg(*options.TrapPort));
     Say(QStringLiteral("listening on %1://%2")
             .arg(http.CertPem.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"),
                  ListenText(options.ListenAddress, server.Port())));
-    if (options.TrapPort)
-        Say(QStringLiteral("counting traps at UDP port %1").arg(*options.TrapPort));
 
     for (;;) {
         int received = 0;

@@ -28,6 +28,10 @@ constexpr int kTrapBufferBytes = 16 * 1024 * 1024;
 constexpr int kBatchSize = 64;
 constexpr int kBatchesPerTurn = 32;
 constexpr int kSendSlotBytes = 4096;
+// Answers to the exporter's requests (at most 64 variables, the rest split off by tooBig)
+// and traps fit easily; a longer datagram is cut and dropped. Slots of the whole datagram
+// size would keep megabytes resident for nothing.
+constexpr int kReceiveSlotBytes = 8192;
 constexpr int64_t kHostsCheckMs = 10000;
 
 int64_t NowMs() {
@@ -151,7 +155,7 @@ private:
     int64_t m_nextDiscovery = 0;
     int64_t m_nextHostsCheck = 0;
     QDateTime m_hostsModified;
-    TDatagramBatch m_received{kBatchSize};
+    TDatagramBatch m_received{kBatchSize, kReceiveSlotBytes};
     TDatagramBatch m_sending{kBatchSize, kSendSlotBytes};
 };
 

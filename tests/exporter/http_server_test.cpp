@@ -32,7 +32,9 @@ public:
             t.join();
     }
 
+    // Called on the server's threads, several at once.
     void Serve(const THttpRequest& request, THttpRespond respond) override {
+        std::lock_guard lock(m_mutex);
         LastQuery = static_cast<int>(request.Query.size());
         LastAccept = request.Accept;
         LastTimeout = request.ScrapeTimeout.value_or("-");
