@@ -129,7 +129,7 @@ void TExposition::Family(std::string_view name, TMetricType type, std::string_vi
     m_text += '\n';
 }
 
-void TExposition::WriteSample(const TMetricLabels& labels, std::string_view value,
+void TExposition::WriteSample(TMetricLabels labels, std::string_view value,
                               std::string_view suffix) {
     m_text += m_family;
     if (m_type == TMetricType::Counter)
@@ -138,7 +138,7 @@ void TExposition::WriteSample(const TMetricLabels& labels, std::string_view valu
         m_text += "_info";
     else
         m_text += suffix;
-    if (!labels.empty()) {
+    if (labels.size() > 0) {
         m_text += '{';
         bool first = true;
         for (const TMetricLabel& label : labels) {
@@ -157,11 +157,11 @@ void TExposition::WriteSample(const TMetricLabels& labels, std::string_view valu
     m_text += '\n';
 }
 
-void TExposition::Sample(const TMetricLabels& labels, double value, std::string_view suffix) {
+void TExposition::Sample(TMetricLabels labels, double value, std::string_view suffix) {
     WriteSample(labels, Number(value), suffix);
 }
 
-void TExposition::Sample(const TMetricLabels& labels, uint64_t value, std::string_view suffix) {
+void TExposition::Sample(TMetricLabels labels, uint64_t value, std::string_view suffix) {
     char buffer[24];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)error;

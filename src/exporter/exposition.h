@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,11 +19,13 @@ enum class TExpositionFormat { Text, OpenMetrics };
 enum class TMetricType { Gauge, Counter, Info, Histogram };
 
 // One label of a sample: a name that follows the naming rules, and any text as its value.
+// Both are only looked at while the sample is written (a temporary of the same expression
+// will do).
 struct TMetricLabel {
     std::string_view Name;
-    std::string Value; // any UTF-8 text: the writer escapes it
+    std::string_view Value; // any UTF-8 text: the writer escapes it
 };
-using TMetricLabels = std::vector<TMetricLabel>;
+using TMetricLabels = std::initializer_list<TMetricLabel>;
 
 class TExposition {
 public:
@@ -38,8 +41,8 @@ public:
     void Family(std::string_view name, TMetricType type, std::string_view help);
     // A sample of the current family. For a histogram `suffix` is "_bucket", "_sum" or
     // "_count"; other types take no suffix.
-    void Sample(const TMetricLabels& labels, double value, std::string_view suffix = {});
-    void Sample(const TMetricLabels& labels, uint64_t value, std::string_view suffix = {});
+    void Sample(TMetricLabels labels, double value, std::string_view suffix = {});
+    void Sample(TMetricLabels labels, uint64_t value, std::string_view suffix = {});
     void Sample(double value) { Sample(TMetricLabels{}, value); }
     void Sample(uint64_t value) { Sample(TMetricLabels{}, value); }
 
@@ -54,7 +57,7 @@ public:
     static std::string Number(double value);
 
 private:
-    void WriteSample(const TMetricLabels& labels, std::string_view value, std::string_view suffix);
+    void WriteSample(TMetricLabels labels, std::string_view value, std::string_view suffix);
 
     TExpositionFormat m_format;
     std::string m_text;

@@ -112,11 +112,11 @@ const TProbeModule* FindProbeModule(QStringView name) {
 }
 
 const TProbePlan& ProbePlanFor(const TProbeModule& module, uint8_t productType) {
-    // Plans are made once per module and product type (probes run on one thread, but tests
-    // and the HTTP threads may ask too).
+    // Plans are made once per module (the table's own entries) and product type; probes run
+    // on one thread, but tests and other threads may ask too.
     static std::mutex mutex;
-    static std::map<std::pair<QString, int>, TProbePlan> plans;
-    const std::pair<QString, int> key{module.Name, productType & 0x7F};
+    static std::map<std::pair<const TProbeModule*, int>, TProbePlan> plans;
+    const std::pair<const TProbeModule*, int> key{&module, productType & 0x7F};
     std::lock_guard lock(mutex);
     auto it = plans.find(key);
     if (it == plans.end())

@@ -55,10 +55,10 @@ struct TProbePlan {
     QString StationColumn;                 // the station table column counted; empty: none
 };
 
-// The plan of a module for a product type. Access points (1, 6), client bridges (3) and
-// bridges (5) are read whole; devices of other types (the router, KMV, an unknown type) only
-// for what lies outside the maker's sub-tree: up-time, the model text, the MAC address and
-// the Ethernet and radio interface counters. The plan lives as long as the program.
+// The plan of a module (one of ProbeModules()) for a product type. Access points (1, 6), client
+// bridges (3) and bridges (5) are read whole; devices of other types (the router, KMV, an unknown
+// type) only for what lies outside the maker's sub-tree: up-time, the model text, the MAC address
+// and the Ethernet and radio interface counters. The plan lives as long as the program.
 const TProbePlan& ProbePlanFor(const TProbeModule& module, uint8_t productType);
 // What a probe reads from a device whose product type it does not know yet: sysObjectID.
 std::vector<TProbeVariable> IdentifyVariables();
