@@ -29,8 +29,6 @@ struct THttpServer::TCall {
 
 namespace {
 
-using TCallHolder = std::shared_ptr<void>;
-
 MHD_Result Result(bool ok) {
     return ok ? MHD_YES : MHD_NO;
 }
