@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class TOidManager;
-
 class THostList : public QObject {
     Q_OBJECT
 public:
@@ -62,10 +60,9 @@ public:
     // The edit command: the row takes the new address everywhere and is identified afresh.
     void ChangeAddress(THostRow* row, const QString& address);
 
-    // "AP Reset" = 1 to the row's host through the view's own request manager. On success
-    // the row is "On Reset". On failure `errorText` gets the operator's message.
-    bool ResetHost(THostRow* row, QString& errorText);
-    bool LoadDefaultHost(THostRow* row, QString& errorText);
+    // The row's device was told to restart ("AP Reset" written, THostWrites): it is
+    // "On Reset" until it answers again.
+    void MarkOnReset(THostRow* row);
     // The seconds a poll request waits at most for the given rows (at least 1).
     int PollWaitSeconds(const QList<THostRow*>& rows) const;
 
@@ -84,11 +81,8 @@ signals:
 private:
     TMibPoll* NewPoll(THostRow* row, int timeout, int interval);
     THostRow* RowForCallback(const THostInfo& hostInfo);
-    bool WriteOne(THostRow* row, const TMibArray& table, QString& errorText);
 
     THostRowsModel m_model;
     TPollRegistry m_polls;
     std::unique_ptr<TPollEngine> m_engine;
-    std::unique_ptr<TOidManager> m_oidManager;
-    QString m_oidManagerError;
 };
