@@ -43,9 +43,22 @@ struct TRecord {
     QByteArray Bytes;
 };
 
+// What the client sent, kept by the target: the transport goes with the transfer.
+struct TSentData {
+    std::optional<TUdpPeer> Peer;
+    bool HaveBlock = false;
+    uint16_t LastBlock = 0;
+    QByteArray LastData;
+    QByteArray File; // the blocks in order
+    int Transports = 0;
+};
+
 class TScriptedTransport : public TTftpTransport {
 public:
-    explicit TScriptedTransport(std::vector<TRecord> records) : m_records(std::move(records)) {}
+    TScriptedTransport(std::vector<TRecord> records, TSentData& sent)
+        : m_records(std::move(records)), m_data(sent) {
+        ++m_data.Transports;
+    }
 
     void Open() override { m_open = true; }
     bool IsOpen() const override { return m_open; }
@@ -58,23 +71,23 @@ public:
             Fail("the client sent a datagram that does not parse");
         if (packet->Opcode != tftpData)
             return;
-        if (m_dataPeer && !(*m_dataPeer == to))
+        if (m_data.Peer && !(*m_data.Peer == to))
             Fail("DATA sent to two peers");
-        m_dataPeer = to;
+        m_data.Peer = to;
         // A repeat carries the same block; a new block follows the last one.
-        if (m_haveBlock && packet->Block == m_lastBlock) {
-            if (packet->Data != m_lastData)
+        if (m_data.HaveBlock && packet->Block == m_data.LastBlock) {
+            if (packet->Data != m_data.LastData)
                 Fail("a repeated block with other bytes");
             return;
         }
-        if (m_haveBlock && packet->Block != static_cast<uint16_t>(m_lastBlock + 1))
+        if (m_data.HaveBlock && packet->Block != static_cast<uint16_t>(m_data.LastBlock + 1))
             Fail("a block skipped");
-        if (!m_haveBlock && packet->Block != 1)
+        if (!m_data.HaveBlock && packet->Block != 1)
             Fail("the first block is not block 1");
-        m_haveBlock = true;
-        m_lastBlock = packet->Block;
-        m_lastData = packet->Data;
-        m_sent += packet->Data;
+        m_data.HaveBlock = true;
+        m_data.LastBlock = packet->Block;
+        m_data.LastData = packet->Data;
+        m_data.File += packet->Data;
     }
 
     bool Receive(QByteArray& datagram, TUdpPeer& from, int timeoutMs) override {
@@ -97,9 +110,8 @@ public:
                 continue;
             }
             case 4:
-                if (!m_haveBlock)
-                    return Give(Tftp::Ack(0), {m_server, kServerPort}, datagram, from);
-                return Give(Tftp::Ack(m_lastBlock), {m_server, kServerPort}, datagram, from);
+                return Give(Tftp::Ack(m_data.HaveBlock ? m_data.LastBlock : 0),
+                            {m_server, kServerPort}, datagram, from);
             default:
                 return Give(Tftp::Oack({{"blksize", record.Bytes}}), {m_server, kServerPort},
                             datagram, from);
@@ -108,8 +120,6 @@ public:
         m_now += std::max(timeoutMs, 1);
         return false;
     }
-
-    const QByteArray& Sent() const { return m_sent; }
 
 private:
     bool Give(const QByteArray& bytes, const TUdpPeer& peer, QByteArray& datagram, TUdpPeer& from) {
@@ -124,11 +134,7 @@ private:
     quint32 m_server = kServer;
     qint64 m_now = 0;
     bool m_open = false;
-    std::optional<TUdpPeer> m_dataPeer;
-    bool m_haveBlock = false;
-    uint16_t m_lastBlock = 0;
-    QByteArray m_lastData;
-    QByteArray m_sent;
+    TSentData& m_data;
 };
 
 QByteArray Source(int size) {
@@ -163,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2 + length;
     }
 
-    TScriptedTransport* transport = nullptr;
+    TSentData sent;
     TIdTrivialFTP client;
     client.Host = multicast ? QStringLiteral("224.1.2.3") : QStringLiteral("127.0.0.1");
     client.Port = 69;
@@ -171,11 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client.TransferMode = netascii ? tfNetAscii : tfOctet;
     client.ReceiveTimeout = 4000;
     client.RetransmitInterval = 1000;
-    client.Transport = [&] {
-        auto made = std::make_unique<TScriptedTransport>(records);
-        transport = made.get();
-        return made;
-    };
+    client.Transport = [&] { return std::make_unique<TScriptedTransport>(records, sent); };
     qint64 lastWork = 0;
     qint64 total = -1;
     client.OnWorkBegin = [&](TIdTrivialFTP&, TWorkMode, qint64 max) { total = max; };
@@ -193,11 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EError&) {
         // Timeout, the server's error, a refused option: the client's own ways to fail.
     }
-    if (!transport)
-        Fail("no transport was made");
+    if (sent.Transports != 1)
+        Fail("not one transport for one transfer");
     if (complete) {
         const QByteArray expected = netascii ? Tftp::NetasciiEncode(source) : source;
-        if (transport->Sent() != expected)
+        if (sent.File != expected)
             Fail("a transfer counted complete that did not send the file");
         if (lastWork != sourceSize)
             Fail("a complete transfer did not read the whole file");
