@@ -65,13 +65,16 @@ void TDeviceUpgrade::Cancel() {
         m_client->Abort();
 }
 
-std::optional<QString> TDeviceUpgrade::ReadVersion(TOidManager& manager) {
+void TDeviceUpgrade::ReadBefore(TOidManager& manager) {
     try {
-        TMibArray mibs{SoftwareVersionMib(m_productType)};
+        TMibArray mibs = UpTimeMibs;
+        mibs.append(SoftwareVersionMib(m_productType));
         manager.GetMibs(m_host, mibs);
-        return mibs[0].Value.toString();
+        m_upTimeBefore = mibs[0].Value.toString().toLongLong() * 10;
+        m_sinceBefore.start();
+        m_result.VersionBefore = mibs[1].Value.toString();
     } catch (const EError&) {
-        return std::nullopt;
+        // A device that does not answer here fails at the set, with the same message.
     }
 }
 
@@ -86,8 +89,7 @@ THostUpgradeResult TDeviceUpgrade::Run(TOidManager& manager, const QByteArray& i
         return cancelled();
     if (m_settings.Verify) {
         Begin(TDeviceUpgradeStep::ReadingVersion);
-        // A device that does not answer here fails at the set, with the same message.
-        m_result.VersionBefore = ReadVersion(manager).value_or(QString());
+        ReadBefore(manager);
         if (m_cancel.load())
             return cancelled();
     }
@@ -176,7 +178,13 @@ bool TDeviceUpgrade::Send(const QByteArray& image, const QString& fileName) {
     }
     if (m_cancel.load()) {
         m_result.State = THostUpgradeState::Cancelled;
-        Log(QString::fromLatin1(kCancelledLine).arg(m_host));
+        if (client.FinalBlockSent()) {
+            // Only the acknowledgement was awaited: the device may have the whole image.
+            m_result.Message = QStringLiteral("cancelled after the last block was sent");
+            Log(QString::fromLatin1(kCancelledLateLine).arg(m_host));
+        } else {
+            Log(QString::fromLatin1(kCancelledLine).arg(m_host));
+        }
     } else {
         m_result.State = THostUpgradeState::Failed;
         m_result.Message = *error;
@@ -186,8 +194,11 @@ bool TDeviceUpgrade::Send(const QByteArray& image, const QString& fileName) {
 }
 
 // True once the device answers with an up-time that began after the transfer started (a
-// device restarts when it has the whole image, maybe before it acknowledged the last block).
+// device restarts when it has the whole image, maybe before it acknowledged the last block)
+// and, when it was read before, is shorter than it would be without a restart (a device
+// that had itself just started would pass the first test alone).
 bool TDeviceUpgrade::WaitForRestart(TOidManager& manager, qint64 transferMs) {
+    constexpr qint64 kUpTimeSlackMs = 200; // two reads' rounding to 10 ms and their delays
     const QString timeout = SecondsText(m_settings.VerifyTimeout);
     Log(QString::fromLatin1(kWaitingLine).arg(m_host, timeout));
     TMibArray mibs = UpTimeMibs;
@@ -204,7 +215,11 @@ bool TDeviceUpgrade::WaitForRestart(TOidManager& manager, qint64 transferMs) {
             manager.GetMibs(m_host, mibs);
             answered = true;
             const qint64 upMs = mibs[0].Value.toString().toLongLong() * 10;
-            if (upMs <= transferMs + waited.elapsed()) {
+            const bool sinceTransfer = upMs <= transferMs + waited.elapsed();
+            const bool sinceBefore =
+                !m_upTimeBefore ||
+                upMs + kUpTimeSlackMs < *m_upTimeBefore + m_sinceBefore.elapsed();
+            if (sinceTransfer && sinceBefore) {
                 m_result.VersionAfter = mibs[1].Value.toString();
                 return true;
             }

@@ -3,13 +3,13 @@
 // (TFirmwareUpgrade for the Upgrade Firmware window and `vantorel-cli firmware upgrade`, or a
 // fleet rollout on workers of its own):
 //
-//   1. with Verify, its "S/W Version" read, for the record (no answer: the set below says so);
+//   1. with Verify, its up-time and "S/W Version" read (no answer: the set below says so);
 //   2. "Upgrade File" set to the file name the image is sent under (one SetRequest);
 //   3. the image sent by TFTP to the device's port; a final block that the device never
 //      acknowledged is noted (a device may restart before it answers);
 //   4. with Verify, waiting (VerifyTimeout from the end of the transfer) until the device
-//      answers again with an up-time that began after the transfer started, then its
-//      "S/W Version" as the new version.
+//      answers again with an up-time that began after the transfer started (and is shorter
+//      than the one of step 1 grown since), then its "S/W Version" as the new version.
 //
 // Run blocks the thread that calls it (a worker, never a window's thread) and reports on that
 // thread: OnLog lines for the operator, OnStep as a step begins, OnWorkBegin/OnWork with the
@@ -18,6 +18,7 @@
 // result says how far the device got.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -43,7 +44,7 @@ enum class THostUpgradeState {
     Upgraded,    // the image sent and, with Verify, the device answered again after its restart
     Failed,      // "Upgrade File" was not set or the transfer failed: Message says why
     NotVerified, // sent, but the device was not seen restarting within VerifyTimeout
-    Cancelled,   // cancelled before its transfer ended
+    Cancelled,   // cancelled before its transfer ended (Message: when after the last block)
 };
 
 struct THostUpgradeResult {
@@ -74,6 +75,9 @@ public:
     static constexpr const char* kStartLine = "Upgrade %1 Start ...";
     static constexpr const char* kFailedLine = "Upgrade %1 failed: %2";
     static constexpr const char* kCancelledLine = "Upgrade %1 cancelled.";
+    static constexpr const char* kCancelledLateLine =
+        "Upgrade %1 cancelled after its last block was sent: the device may have taken the "
+        "image.";
     static constexpr const char* kUnacknowledgedLine =
         "Upgrade %1: the final block was never acknowledged.";
     static constexpr const char* kWaitingLine =
@@ -119,12 +123,15 @@ private:
     bool Send(const QByteArray& image, const QString& fileName);
     // `transferMs`: how long the transfer took.
     bool WaitForRestart(TOidManager& manager, qint64 transferMs);
-    std::optional<QString> ReadVersion(TOidManager& manager);
+    // Step 1: up-time and S/W Version.
+    void ReadBefore(TOidManager& manager);
 
     QString m_host;
     uint8_t m_productType;
     TDeviceUpgradeSettings m_settings;
     THostUpgradeResult m_result;
+    std::optional<qint64> m_upTimeBefore; // ms, read in step 1
+    QElapsedTimer m_sinceBefore;          // since then
     std::atomic<bool> m_cancel{false};
     std::mutex m_clientMutex;
     TIdTrivialFTP* m_client = nullptr; // while a transfer runs

@@ -37,6 +37,8 @@ public:
     void SendAbort(const QString& reason);
     // The failure came from an ERROR packet, the server's or our own: no ERROR 0 follows.
     bool Answered() const { return m_answered; }
+    // The last block has gone out (at least once).
+    bool FinalSent() const { return m_final; }
 
 private:
     enum class TStep { Wait, Done };
@@ -256,6 +258,7 @@ bool TIdTrivialFTP::TTransfer::Run(const QString& destinationFile) {
 void TIdTrivialFTP::UploadStream(QIODevice& source, const QString& destinationFile) {
     m_abort.store(false);
     m_finalAcknowledged = false;
+    m_finalSent = false;
     if (!source.isOpen() && !source.open(QIODevice::ReadOnly))
         throw EError(source.errorString());
     const qint64 total = source.isSequential() ? source.bytesAvailable()
@@ -274,11 +277,14 @@ void TIdTrivialFTP::UploadStream(QIODevice& source, const QString& destinationFi
     TEnd end{*this};
     try {
         m_finalAcknowledged = transfer.Run(destinationFile);
+        m_finalSent = true;
     } catch (const EError& e) {
+        m_finalSent = transfer.FinalSent();
         if (!transfer.Answered())
             transfer.SendAbort(e.Message());
         throw;
     } catch (...) {
+        m_finalSent = transfer.FinalSent();
         transfer.SendAbort(QStringLiteral("Transfer aborted"));
         throw;
     }

@@ -80,9 +80,13 @@ public:
     // the transfer counted as complete because the server fell silent after it (a device that
     // restarts first), and after a failed transfer.
     bool FinalBlockAcknowledged() const { return m_finalAcknowledged; }
+    // After a transfer in any way: whether its last block went out. A transfer that failed or
+    // was aborted after that may still have left the whole file with the server.
+    bool FinalBlockSent() const { return m_finalSent; }
 
 private:
     class TTransfer;
     std::atomic<bool> m_abort{false};
     bool m_finalAcknowledged = false;
+    bool m_finalSent = false;
 };

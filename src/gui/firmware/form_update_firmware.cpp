@@ -123,7 +123,7 @@ void TFormUpdateFirmware::CreateControls() {
     grid->addLayout(buttons, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
-    resize(460, 340);
+    resize(560, 360); // the log's lines fit
 
     connect(edtFilePath, &QLineEdit::textChanged, this, &TFormUpdateFirmware::edtFilePathChange);
     connect(sbtnBrowse, &QToolButton::clicked, this, &TFormUpdateFirmware::sbtnBrowseClick);

@@ -511,3 +511,34 @@ TEST_F(FirmwareUpgrade, CancellingADeviceEndsItsWaitForTheRestart) {
     EXPECT_EQ(log.last(), "Upgrade " + Host(0) + " not verified: cancelled");
     EXPECT_EQ(Firmware(0, QStringLiteral("sha1")), Sha1(image));
 }
+
+// Cancelled while only the last block's acknowledgement is awaited: the device may have the
+// whole image (here it has), and the log says so instead of a plain "cancelled".
+TEST_F(FirmwareUpgrade, ACancelAfterTheLastBlockSaysTheDeviceMayHaveTheImage) {
+    StartFleet();
+    ASSERT_EQ(m_sim.Command("tftp " + Host(0) + " no-final-ack"), "ok");
+    const QByteArray image = Image(3000);
+    auto run = Run({0, 1});
+    run->ReceiveTimeout = 20000; // the test's time-out comes first if the abort is lost
+    TFirmwareUpgrade* raw = run.get();
+    std::thread canceller;
+    run->OnWork = [&](const QString&, qint64 count) {
+        if (count == image.size() && !canceller.joinable())
+            canceller = std::thread([raw] {
+                QThread::msleep(300);
+                raw->Abort();
+            });
+    };
+    const TUpgradeResult result = run->RunUpgrade(WriteFile(QStringLiteral("ap.dwn"), image));
+    canceller.join();
+    EXPECT_EQ(result.Outcome, TUpgradeOutcome::Aborted);
+    EXPECT_EQ(result.Hosts[0].State, THostUpgradeState::Cancelled);
+    EXPECT_EQ(result.Hosts[0].Message, "cancelled after the last block was sent");
+    EXPECT_EQ(m_log, (QStringList{"Upgrade " + Host(0) + " Start ...",
+                                  "Upgrade " + Host(0) +
+                                      " cancelled after its last block was sent: the device may "
+                                      "have taken the image.",
+                                  "Upgrade cancelled.", "Upgrade " + Host(1) + " not tried."}));
+    EXPECT_EQ(Firmware(0, QStringLiteral("sha1")), Sha1(image));
+    ExpectUntouched(1);
+}
