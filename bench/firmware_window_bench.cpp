@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -53,6 +54,48 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     double m_worst = 0;
+};
+
+// Times every event the GUI thread handles (the outermost ones): how much of a stall was the
+// GUI thread's own work, and how much the machine's (other processes on a shared machine).
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (m_measuring && ms > m_longestMs) {
+            m_longestMs = ms;
+            m_longest = QStringLiteral("event %1 to %2")
+                            .arg(type)
+                            .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        }
+        --m_depth;
+        return handled;
+    }
+    void StartMeasuring() {
+        m_measuring = true;
+        m_longestMs = 0;
+        m_longest.clear();
+    }
+    QString Longest() const {
+        return QStringLiteral("%1 ms (%2)").arg(m_longestMs, 0, 'f', 1).arg(m_longest);
+    }
+
+private:
+    int m_depth = 0;
+    bool m_measuring = false;
+    double m_longestMs = 0;
+    QString m_longest;
 };
 
 // Boxes are recorded, never shown: nothing waits for an operator.
@@ -103,7 +146,7 @@ const char* OutcomeText(TUpgradeOutcome outcome) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
     QString mode = QStringLiteral("window"), image;
     QStringList hosts;
     int port = 0, tftpPort = 0, receiveTimeout = 15000, verifyTimeout = 60000;
@@ -145,6 +188,7 @@ int main(int argc, char** argv) {
     TStallMeter stalls;
     QElapsedTimer clock;
     std::optional<TUpgradeOutcome> outcome;
+    QString message; // the run's last word
     if (mode == "window") {
         TQuietServices services;
         TFormUpdateFirmware form(hosts.join(u'\t'), info, services);
@@ -156,12 +200,14 @@ int main(int argc, char** argv) {
         form.ReadDeviceModel();
         loop.exec();
         stalls.Start();
+        app.StartMeasuring();
         clock.start();
         form.edtFilePath->setText(image);
         form.bbtnUpgrade->click();
         while (form.Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         outcome = form.LastOutcome();
+        message = form.mmUpgrade->toPlainText().section(u'\n', -1);
     } else {
         // The window's run before: on the GUI thread, events run after every block.
         TFirmwareUpgrade run(hosts.join(u'\t'), info);
@@ -169,8 +215,11 @@ int main(int argc, char** argv) {
         run.OnWork = [](const QString&, qint64) { ProcessProgressEvents(); };
         run.ReadDeviceModel();
         stalls.Start();
+        app.StartMeasuring();
         clock.start();
-        outcome = run.RunUpgrade(image).Outcome;
+        const TUpgradeResult result = run.RunUpgrade(image);
+        outcome = result.Outcome;
+        message = result.Message;
         // The last stretch counts too: a tick now measures the wait since the last one.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -180,7 +229,10 @@ int main(int argc, char** argv) {
     while (settle.elapsed() < 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::printf("longest GUI stall     %.1f ms\n", stalls.Worst());
+    // In inline mode the run is no event: its waits show in the stall only.
+    std::printf("GUI thread busiest    %s\n", qPrintable(app.Longest()));
     std::printf("run                   %lld ms\n", static_cast<long long>(runMs));
-    std::printf("outcome               %s\n", outcome ? OutcomeText(*outcome) : "none");
+    std::printf("outcome               %s (%s)\n", outcome ? OutcomeText(*outcome) : "none",
+                qPrintable(message));
     return 0;
 }

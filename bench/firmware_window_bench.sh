@@ -10,13 +10,13 @@
 # did before its work moved to a worker (firmware_window_bench --mode inline), in the same
 # run. The window verifies each device after its restart; the peer does not (it never did).
 #
-#   bench/firmware_window_bench.sh [BUILD_DIR] [IMAGE_KIB=256] [LOSS_PERCENT=20]
+#   bench/firmware_window_bench.sh [BUILD_DIR] [IMAGE_KIB=256] [LOSS_PERCENT=10]
 #                                  [RECEIVE_TIMEOUT_MS=15000]
 set -eu
 
 build=${1:-build}
 image_kib=${2:-256}
-loss=${3:-20}
+loss=${3:-10}
 receive_timeout=${4:-15000}
 bin="$build/bin"
 . "$(dirname "$0")/lib.sh"
@@ -76,12 +76,13 @@ run() {
     stall=$(awk '/^longest GUI stall/ { print $4 }' "$work/run.out")
     wall=$(awk '/^run / { print $2 }' "$work/run.out")
     outcome=$(awk '/^outcome/ { $1 = ""; sub(/^ +/, ""); print }' "$work/run.out")
-    printf '%-14s %-7s %10s %10s  %s\n' "$1" "$2" "$stall" "$wall" "$outcome"
+    busiest=$(awk '/^GUI thread busiest/ { print $4 }' "$work/run.out")
+    printf '%-14s %-7s %10s %10s %10s  %s\n' "$1" "$2" "$stall" "$busiest" "$wall" "$outcome"
     echo "$1 $2 $stall" >>"$work/results"
 }
 
 echo "image ${image_kib} KiB, two devices, SNMP loss ${loss} %, TFTP receive time-out ${receive_timeout} ms"
-printf '%-14s %-7s %10s %10s  %s\n' scenario mode "stall ms" "run ms" outcome
+printf '%-14s %-7s %10s %10s %10s  %s\n' scenario mode "stall ms" "busiest" "run ms" outcome
 : >"$work/results"
 for scenario in lossy lost-ack; do
     run "$scenario" window
