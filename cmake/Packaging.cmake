@@ -162,7 +162,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTOREL_PACKAGE_MAINTAINER}")
 # The libraries the programs link are found by dpkg-shlibdeps; nothing is listed by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # setcap, for the post-install step; without it the station still installs and runs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcap2-bin)
+# xdg-open, with which Help shows the manual in the desktop's browser (without it Help says
+# where the manual is).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -155,6 +155,8 @@ TEST_F(DebianPackage, IsNamedAndDescribedForDebian) {
     EXPECT_EQ(Str(field("Version")), VANTOREL_PACKAGE_VERSION);
     EXPECT_EQ(Str(field("Section")), "net");
     EXPECT_FALSE(field("Maintainer").isEmpty());
+    // setcap for the trap port, xdg-open for Help's manual.
+    EXPECT_EQ(Str(field("Recommends")), "libcap2-bin, xdg-utils");
     // A synopsis line and a long description.
     const QStringList description = field("Description").split(u'\n');
     ASSERT_GE(description.size(), 3);
