@@ -10,6 +10,7 @@
 #include "core/poll/poll_engine.h"
 #include "core/snmp/mib.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -61,6 +62,10 @@ public:
     void CloseAllConnections(const std::function<void(const QString& host)>& onHost = {});
     // The edit command: the row takes the new address everywhere and is identified afresh.
     void ChangeAddress(THostRow* row, const QString& address);
+    // The device of a polled row answered discovery again: a fresh identifying poll with the
+    // times of the row's poll, so a new name (or type, MAC address, features) shows. The row
+    // keeps its texts until the poll has read them. Nothing for a row whose poll is stopped.
+    void Reidentify(THostRow* row);
 
     // "AP Reset" = 1 to the row's host through the view's own request manager. On success
     // the row is "On Reset". On failure `errorText` gets the operator's message.
@@ -91,4 +96,5 @@ private:
     std::unique_ptr<TPollEngine> m_engine;
     std::unique_ptr<TOidManager> m_oidManager;
     QString m_oidManagerError;
+    QElapsedTimer m_clock; // when each answer was taken, for the restart check
 };
