@@ -12,6 +12,7 @@ THostList::THostList(int timeout, int refreshInterval, QObject* parent)
     : QObject(parent), FTimeout(timeout), FRefreshInterval(refreshInterval),
       m_engine(std::make_unique<TPollEngine>()) {
     OnInconsistent = [] { qFatal("Asynchronous UI Error"); };
+    m_clock.start();
 }
 
 THostList::~THostList() {
@@ -182,6 +183,21 @@ void THostList::ChangeAddress(THostRow* row, const QString& address) {
     RestartPoll(row);
 }
 
+void THostList::Reidentify(THostRow* row) {
+    TPollEntry* entry = m_polls.Find(row);
+    if (!entry || !entry->Thread)
+        return;
+    const int timeout = entry->Thread->Timeout();
+    const int interval = entry->Thread->Interval();
+    StopRowPoll(row);
+    // Callbacks served while stopping may have run anything; look the row up again.
+    if (m_model.IndexOf(row) < 0 || !(entry = m_polls.Find(row)))
+        return;
+    row->Device.ProductType = ptUnknown;
+    row->UpTimeTicks = -1;
+    entry->Thread = NewPoll(row, timeout, interval);
+}
+
 THostRow* THostList::RowForCallback(const THostInfo& hostInfo) {
     THostRow* row = m_model.RowOfDevice(hostInfo.Device);
     if (!row) {
@@ -196,7 +212,7 @@ void THostList::RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled)
     if (!row)
         return;
     const uint8_t statusBefore = row->Device.Status;
-    const TNextMibs next = ApplyRowPollDone(*row, mibs, settled);
+    const TNextMibs next = ApplyRowPollDone(*row, mibs, settled, m_clock.elapsed());
     if (next != TNextMibs::Keep) {
         if (TMibPoll* poll = PollThread(row))
             poll->ReplaceMibs(NextMibsList(next, row->Device.ProductType));

@@ -10,6 +10,7 @@
 #include "core/poll/poll_engine.h"
 #include "core/snmp/mib.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ public:
     void CloseAllConnections(const std::function<void(const QString& host)>& onHost = {});
     // The edit command: the row takes the new address everywhere and is identified afresh.
     void ChangeAddress(THostRow* row, const QString& address);
+    // The device of a polled row answered discovery again: a fresh identifying poll with the
+    // times of the row's poll, so a new name (or type, MAC address, features) shows. The row
+    // keeps its texts until the poll has read them. Nothing for a row whose poll is stopped.
+    void Reidentify(THostRow* row);
 
     // The row's device was told to restart ("AP Reset" written, THostWrites): it is
     // "On Reset" until it answers again.
@@ -85,4 +90,5 @@ private:
     THostRowsModel m_model;
     TPollRegistry m_polls;
     std::unique_ptr<TPollEngine> m_engine;
+    QElapsedTimer m_clock; // when each answer was taken, for the restart check
 };

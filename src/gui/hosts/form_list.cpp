@@ -405,9 +405,17 @@ bool TFormList::event(QEvent* event) {
         const auto* message =
             static_cast<TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>*>(event);
         const TORVResponse& response = message->Data;
-        if (TimerDiscovery->isActive() && response.ProductType != 0 &&
-            !HostExists(response.Agent) && !m_pendingSet.contains(response.Agent) &&
-            !m_hosts->Closing) {
+        if (!TimerDiscovery->isActive() || response.ProductType == 0 || m_hosts->Closing)
+            return true;
+        if (THostRow* row = m_hosts->Model().FindRow(response.Agent)) {
+            // A listed device answered again: it may have a new name since it was identified.
+            if (!m_reidentified.contains(response.Agent)) {
+                m_reidentified.insert(response.Agent);
+                m_hosts->Reidentify(row);
+            }
+            return true;
+        }
+        if (!m_pendingSet.contains(response.Agent)) {
             if (m_pendingAgents.isEmpty())
                 QTimer::singleShot(0, this, &TFormList::AddPendingAgents);
             m_pendingAgents << response.Agent;
@@ -474,6 +482,7 @@ void TFormList::acHostAutoDiscoveryExecute() {
     if (!FOrvManager || !FOrvManager->OpenTrapPort())
         return;
     ShowStatus(QStringLiteral("Attempting to locate agents ..."));
+    m_reidentified.clear();
     TimerDiscovery->stop();
     TimerDiscovery->setInterval(FDiscoveryTimeout);
     TimerDiscovery->start();

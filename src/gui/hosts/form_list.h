@@ -138,4 +138,6 @@ private:
     // so the window stays responsive while a large fleet answers.
     QStringList m_pendingAgents;
     QSet<QString> m_pendingSet;
+    // Listed hosts identified again in this discovery period (an agent answers each request).
+    QSet<QString> m_reidentified;
 };
