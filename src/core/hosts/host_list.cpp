@@ -10,21 +10,13 @@
 
 THostList::THostList(int timeout, int refreshInterval, QObject* parent)
     : QObject(parent), FTimeout(timeout), FRefreshInterval(refreshInterval),
-      m_engine(std::make_unique<TPollEngine>()), m_oidManager(std::make_unique<TOidManager>()) {
+      m_engine(std::make_unique<TPollEngine>()) {
     OnInconsistent = [] { qFatal("Asynchronous UI Error"); };
     m_clock.start();
-    try {
-        m_oidManager->Open();
-    } catch (const EError& error) {
-        // Reported with the first command that needs the manager.
-        m_oidManagerError = error.Message();
-    }
 }
 
 THostList::~THostList() {
     CloseAllConnections();
-    if (m_oidManager)
-        m_oidManager->Close();
 }
 
 TMibPoll* THostList::PollThread(const THostRow* row) const {
@@ -242,38 +234,12 @@ void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
         emit RowStatusChanged(row);
 }
 
-bool THostList::WriteOne(THostRow* row, const TMibArray& table, QString& errorText) {
-    if (!IsManagedProduct(row->Device.ProductType))
-        return false;
-    try {
-        if (!m_oidManagerError.isEmpty())
-            throw EError(m_oidManagerError);
-        TMibArray mibs = DeviceMibs(table, row->Device.ProductType);
-        for (TMib& mib : mibs)
-            mib.Value = QStringLiteral("1");
-        m_oidManager->SetMibs(row->Device.Address, mibs, 0);
-        return true;
-    } catch (const EError& error) {
-        errorText = error.Message();
-    } catch (const std::exception& error) {
-        errorText = QString::fromLocal8Bit(error.what());
-    }
-    return false;
-}
-
-bool THostList::ResetHost(THostRow* row, QString& errorText) {
-    if (!WriteOne(row, ResetMibs, errorText))
-        return false;
+void THostList::MarkOnReset(THostRow* row) {
     row->Device.Status = hsOnReset;
     row->ImageIndex = imgSilent;
     row->SubItems[siStatus] = QStringLiteral("On Reset");
     m_model.RowChanged(row);
     emit RowStatusChanged(row);
-    return true;
-}
-
-bool THostList::LoadDefaultHost(THostRow* row, QString& errorText) {
-    return WriteOne(row, LoadDefaultMibs, errorText);
 }
 
 int THostList::PollWaitSeconds(const QList<THostRow*>& rows) const {

@@ -249,6 +249,15 @@ TEST_F(HostsViewTest, AResetRowShowsOnResetAndComesBackOnline) {
 
     TScriptedDialogServices& boxes = Boxes(QMessageBox::Yes);
     view.acHostReset->trigger();
+    // The write is out, the window thread is not waiting for it: the view is busy, refuses
+    // a second command and closing, and the row changes when the answer comes.
+    EXPECT_TRUE(view.CommandBusy());
+    EXPECT_NE(row->Device.Status, hsOnReset);
+    EXPECT_FALSE(view.acHostReset->isEnabled());
+    EXPECT_FALSE(view.acLoadDefault->isEnabled());
+    EXPECT_FALSE(view.close());
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
+    EXPECT_TRUE(view.acHostReset->isEnabled());
     ASSERT_EQ(boxes.Boxes.size(), 1u); // asked once, no error for the silent row
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Restart the selected device ?"));
     EXPECT_EQ(row->Device.Status, hsOnReset);
@@ -258,6 +267,32 @@ TEST_F(HostsViewTest, AResetRowShowsOnResetAndComesBackOnline) {
     ASSERT_TRUE(WaitFor([&] { return row->Device.Status == hsOnline; }, 15000));
     EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
     EXPECT_EQ(row->ImageIndex, imgOnline);
+}
+
+// Load Default on two rows whose first device has just gone silent: each failure of the first
+// row (the load-default write, then the reset that follows it anyway) gets its box, in that
+// order, and the second device is restarted.
+TEST_F(HostsViewTest, LoadDefaultShowsEachFailureInTheOrderOfTheWrites) {
+    StartFleet({"--fleet", "1:2", "--reset-silence", "5000"});
+    TFormList& view = MakeView();
+    THostRow* a = view.AddHost(Device(0).Address);
+    THostRow* b = view.AddHost(Device(1).Address);
+    ASSERT_TRUE(WaitFor([&] { return Settled(Device(0).Address) && Settled(Device(1).Address); }));
+    view.SelectRows({a, b});
+    // Silent from now on; the row still shows the last poll's answer.
+    ASSERT_EQ(m_sim.Command("silent " + Device(0).Address), "ok");
+    TScriptedDialogServices& boxes = Boxes(QMessageBox::Yes);
+    view.acLoadDefault->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }, 15000));
+    const QString timeout = QStringLiteral("Time Out! No Response from Agent...");
+    EXPECT_EQ(boxes.BoxTexts(),
+              (QStringList{"Load default settings and restart? Restarting process requires 30 "
+                           "to 60 seconds to complete.",
+                           timeout, timeout}));
+    EXPECT_EQ(boxes.Boxes[1].Icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Boxes[1].Parent, &view);
+    EXPECT_EQ(b->Device.Status, hsOnReset);
+    EXPECT_NE(a->Device.Status, hsOnReset);
 }
 
 // A device renamed (as a Config dialog does) and then restarted shows its new name: its poll
@@ -279,8 +314,14 @@ TEST_F(HostsViewTest, ARenamedDeviceShowsItsNewNameAfterItsRestart) {
     ASSERT_EQ(m_sim.Command("set " + address + " 1.3.6.1.4.1.6923.1.1.6.0 s Lobby-renamed"), "ok");
     view.SelectRows({row});
     Boxes(QMessageBox::Yes);
+    // The restart is written beside the window thread; the row is "On Reset" once it is.
+    bool onReset = false;
+    QObject::connect(&view.Hosts(), &THostList::RowStatusChanged, [&](THostRow* changed) {
+        onReset = onReset || (changed == row && changed->Device.Status == hsOnReset);
+    });
     view.acHostReset->trigger();
-    ASSERT_EQ(row->SubItems[siStatus], QStringLiteral("On Reset"));
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
+    ASSERT_TRUE(onReset);
     ASSERT_TRUE(WaitFor([&] { return row->SubItems[siName] == QLatin1String("Lobby-renamed"); }))
         << row->SubItems[siName].toStdString();
     EXPECT_EQ(row->Device.DeviceName, QStringLiteral("Lobby-renamed"));
