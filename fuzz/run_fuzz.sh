@@ -10,6 +10,8 @@
 #   fuzz_host_file     bytes imported as a host table file; what is accepted must round-trip
 #   fuzz_trap_log      bytes as the trap log file, a trap line appended, the log saved
 #   fuzz_oid_replies   agents' answers to the request manager, the row polls and the displays
+#   fuzz_firmware_image  bytes as a firmware image, checked as the station checks it
+#   fuzz_tftp_client   a TFTP server's answers to the client's upload (no sockets)
 #   fuzz_probe_query   what a scrape hands the exporter's /probe (query, time-out, Accept)
 #   fuzz_web_config    bytes as the exporter's --web-config file
 #
@@ -22,7 +24,7 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=${*:-fuzz_unsolicited fuzz_host_file fuzz_trap_log fuzz_oid_replies fuzz_probe_query fuzz_web_config}
+targets=${*:-fuzz_unsolicited fuzz_host_file fuzz_trap_log fuzz_oid_replies fuzz_firmware_image fuzz_tftp_client fuzz_probe_query fuzz_web_config}
 
 launcher=
 command -v ccache >/dev/null 2>&1 && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
