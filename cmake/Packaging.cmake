@@ -1,7 +1,7 @@
 # Installing and packaging: the programs, the desktop entry, icon and AppStream metainfo, the
 # manual pages (made from the programs' --help at build time), the station's manual (made
-# from the README at build time), the bash completion of
-# vantorel-cli, and the Debian package built from all of it by CPack:
+# from the README at build time), the bash completion of vantorel-cli, the exporter's
+# service and Prometheus files, and the Debian package built from all of it by CPack:
 #   cmake --install build          # into CMAKE_INSTALL_PREFIX
 #   cd build && cpack -G DEB       # vantorel-manager_<version>_<arch>.deb
 # (scripts/package.sh does the whole build and package in one go).
@@ -46,11 +46,33 @@ else()
 endif()
 
 # --- The programs -------------------------------------------------------------------------
-foreach(program vantorel-manager vantorel-cli vantorel-devsim)
+foreach(program vantorel-manager vantorel-cli vantorel-devsim vantorel-exporter)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# --- The exporter's service (disabled until enabled) and its Prometheus files ---------------
+if(TARGET vantorel-exporter)
+  # The unit names the program where this install puts it (/usr/bin in the package): made
+  # when installing, as the prefix is known only then.
+  set(_unit_in ${_packaging}/systemd/vantorel-exporter.service.in)
+  set(_unit ${_generated}/vantorel-exporter.service)
+  install(CODE "
+    file(READ \"${_unit_in}\" _text)
+    string(REPLACE \"@BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" _text \"\${_text}\")
+    string(REPLACE \"@DATADIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\" _text \"\${_text}\")
+    file(WRITE \"${_unit}\" \"\${_text}\")")
+  # systemd's own folder below the prefix (/usr/lib/systemd/system in the package).
+  install(FILES ${_unit} DESTINATION lib/systemd/system)
+  install(FILES ${_packaging}/systemd/trap-port-162.conf
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/${VANTOREL_PACKAGE_NAME}/systemd)
+  install(FILES ${_packaging}/prometheus/prometheus.yml
+                ${_packaging}/prometheus/vantorel-alerts.yml
+                ${_packaging}/prometheus/vantorel-alerts.test.yml
+                ${_packaging}/prometheus/vantorel-fleet.grafana.json
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/${VANTOREL_PACKAGE_NAME}/prometheus)
+endif()
 
 # --- Desktop entry, icon, metainfo (with the station) ---------------------------------------
 if(TARGET vantorel-manager)
@@ -84,7 +106,7 @@ find_program(VANTOREL_HELP2MAN help2man)
 find_program(VANTOREL_GZIP gzip)
 if(VANTOREL_HELP2MAN AND VANTOREL_GZIP)
   set(_man_pages)
-  foreach(program vantorel-manager vantorel-cli vantorel-devsim)
+  foreach(program vantorel-manager vantorel-cli vantorel-devsim vantorel-exporter)
     if(NOT TARGET ${program})
       continue()
     endif()
@@ -126,7 +148,8 @@ install(FILES ${_generated}/copyright DESTINATION ${_docdir})
 
 # Everything the package holds, to build just that (scripts/package.sh).
 add_custom_target(package_files)
-foreach(target vantorel-manager vantorel-cli vantorel-devsim man_pages manual package_changelog)
+foreach(target vantorel-manager vantorel-cli vantorel-devsim vantorel-exporter man_pages manual
+               package_changelog)
   if(TARGET ${target})
     add_dependencies(package_files ${target})
   endif()
@@ -149,8 +172,10 @@ configuration, restarts or factory-resets them, pushes firmware by TFTP and
 collects the SNMP traps they send. Everything talks SNMP v1 over UDP.
 
 The package also holds vantorel-cli, a command-line tool for scripts (get,
-set, walk, table, discover, traps), and vantorel-devsim, a fleet of simulated
-devices on loopback addresses for trying and training.")
+set, walk, table, discover, traps), vantorel-exporter, a Prometheus exporter
+for the fleet with its service (disabled until enabled), alert rules and a
+Grafana dashboard, and vantorel-devsim, a fleet of simulated devices on
+loopback addresses for trying and training.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -165,6 +190,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-open, with which Help shows the manual in the desktop's browser (without it Help says
 # where the manual is).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/debian/postinst ${_packaging}/debian/prerm
+    ${_packaging}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -9,6 +9,10 @@ packages=(
   # the monitor's charts; Debian's qt6-charts-dev misses the OpenGL module's CMake files
   qt6-charts-dev libqt6opengl6-dev
   libsnmp-dev snmp snmpd snmptrapd
+  # vantorel-exporter: HTTP (with TLS), its web configuration file, bcrypt password hashes
+  libmicrohttpd-dev libyaml-dev libcrypt-dev
+  # the exporter's peers: Prometheus and promtool (tests), the generic SNMP exporter (bench)
+  prometheus prometheus-snmp-exporter
   tftpd-hpa curl
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
@@ -31,8 +35,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# Keep the package scripts from starting the SNMP and TFTP daemons as services; tests start
-# their own.
+# Keep the package scripts from starting the SNMP, TFTP and Prometheus daemons as services;
+# tests start their own.
 printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d.vantorel
 if [ ! -e /usr/sbin/policy-rc.d ]; then
   cp /usr/sbin/policy-rc.d.vantorel /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d

@@ -26,7 +26,17 @@ using TestSupport::RunProgram;
 using TRun = TestSupport::TCliRun;
 
 const QStringList kPrograms = {QStringLiteral("vantorel-manager"), QStringLiteral("vantorel-cli"),
-                               QStringLiteral("vantorel-devsim")};
+                               QStringLiteral("vantorel-devsim"),
+                               QStringLiteral("vantorel-exporter")};
+const QString kUnit = QStringLiteral("/usr/lib/systemd/system/vantorel-exporter.service");
+const QString kShared = QStringLiteral("/usr/share/vantorel-manager/");
+const QStringList kExporterFiles = {kUnit,
+                                    kShared + QStringLiteral("systemd/trap-port-162.conf"),
+                                    kShared + QStringLiteral("prometheus/prometheus.yml"),
+                                    kShared + QStringLiteral("prometheus/vantorel-alerts.yml"),
+                                    kShared + QStringLiteral("prometheus/vantorel-alerts.test.yml"),
+                                    kShared +
+                                        QStringLiteral("prometheus/vantorel-fleet.grafana.json")};
 const QString kAppId = QStringLiteral("com.vantorel.manager");
 const QString kIconName = QStringLiteral("vantorel-manager");
 const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -170,13 +180,15 @@ TEST_F(DebianPackage, IsNamedAndDescribedForDebian) {
                 return true;
         return false;
     };
-    for (const char* library : {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6",
-                                "libqt6network6", "libqt6charts6", "libsnmp"})
+    for (const char* library :
+         {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6", "libqt6charts6",
+          "libsnmp", "libmicrohttpd", "libyaml-0", "libcrypt1"})
         EXPECT_TRUE(dependsOn(QString::fromLatin1(library))) << library;
     for (const QString& d : depends) {
         const QString name = d.section(u' ', 0, 0);
-        for (const char* peer : {"snmpd", "snmptrapd", "snmp", "tftpd-hpa", "tftp-hpa",
-                                 "libgtest-dev", "lintian", "help2man"})
+        for (const char* peer :
+             {"snmpd", "snmptrapd", "snmp", "tftpd-hpa", "tftp-hpa", "libgtest-dev", "lintian",
+              "help2man", "prometheus", "prometheus-snmp-exporter"})
             EXPECT_NE(Str(name), peer);
     }
 }
@@ -217,6 +229,10 @@ TEST_F(DebianPackage, HoldsProgramsDesktopEntryIconMetainfoManualPagesAndComplet
              << QStringLiteral("./usr/share/vantorel-manager/manual.html")
              << QStringLiteral("./usr/share/doc/vantorel-manager/copyright")
              << QStringLiteral("./usr/share/doc/vantorel-manager/changelog.gz");
+    for (const QString& path : kExporterFiles) {
+        expected << u'.' + path;
+        EXPECT_EQ(Str(listed.value(u'.' + path)), "-rw-r--r-- root/root") << Str(path);
+    }
     for (const int size : kIconSizes)
         expected << QStringLiteral("./usr/share/icons/hicolor/%1x%1/apps/%2.png")
                         .arg(size)
@@ -350,6 +366,60 @@ TEST_F(DebianPackage, StationStartsFromItsDesktopEntry) {
     EXPECT_EQ(station.exitCode(), 0) << Str(QString::fromUtf8(station.readAllStandardError()));
     // Closing wrote the trap log into the working folder.
     EXPECT_TRUE(QFile::exists(home.filePath("traplog.txt")));
+}
+
+// The exporter's service: disabled (nothing in the package enables it), its own user, no
+// capability unless the drop-in for trap port 162 is installed, its options from
+// /etc/default, the program where the package puts it; systemd's own check finds nothing.
+TEST_F(DebianPackage, ExporterServiceRunsDisabledAsItsOwnUserWithoutCapabilities) {
+    QFile file(Unpacked(kUnit));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString unit = QString::fromUtf8(file.readAll());
+    QStringList lines;
+    for (const QString& line : unit.split(u'\n'))
+        if (!line.startsWith(u'#'))
+            lines << line;
+    for (const char* setting :
+         {"DynamicUser=yes", "ExecStart=/usr/bin/vantorel-exporter $VANTOREL_EXPORTER_OPTIONS",
+          "EnvironmentFile=-/etc/default/vantorel-exporter",
+          "CapabilityBoundingSet=", "AmbientCapabilities=", "NoNewPrivileges=yes",
+          "ProtectSystem=strict", "WantedBy=multi-user.target"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(setting))) << setting;
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(QLatin1String("User="))) << Str(line);
+    EXPECT_TRUE(QFileInfo(Unpacked(QStringLiteral("/usr/bin/vantorel-exporter"))).isExecutable());
+    // Enabling is the operator's: no maintainer script and no link in the package does it.
+    const TRun scripts = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), s_deb});
+    EXPECT_FALSE(scripts.out.contains(QLatin1String("systemctl enable")));
+    EXPECT_FALSE(QFileInfo::exists(Unpacked(QStringLiteral("/etc"))));
+
+    QFile dropIn(Unpacked(kShared + QStringLiteral("systemd/trap-port-162.conf")));
+    ASSERT_TRUE(dropIn.open(QIODevice::ReadOnly));
+    const QString grant = QString::fromUtf8(dropIn.readAll());
+    EXPECT_TRUE(grant.contains(QStringLiteral("\nAmbientCapabilities=CAP_NET_BIND_SERVICE\n")));
+    EXPECT_TRUE(grant.contains(QStringLiteral("\nCapabilityBoundingSet=CAP_NET_BIND_SERVICE\n")));
+
+    const QString analyze = Tool(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        return;
+    // Verified with the program where it is unpacked (systemd-analyze checks that it exists).
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString local = unit;
+    local.replace(QStringLiteral("/usr/bin/vantorel-exporter"),
+                  Unpacked(QStringLiteral("/usr/bin/vantorel-exporter")));
+    QFile copy(dir.filePath(QStringLiteral("vantorel-exporter.service")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(local.toUtf8());
+    copy.close();
+    const TRun verify =
+        RunTool(QStringLiteral("systemd-analyze"),
+                {QStringLiteral("verify"), QStringLiteral("--man=no"), copy.fileName()});
+    QStringList problems;
+    for (const QString& line : (verify.out + verify.err).split(u'\n', Qt::SkipEmptyParts))
+        if (line.contains(QLatin1String("vantorel-exporter.service")))
+            problems << line;
+    EXPECT_TRUE(problems.isEmpty()) << Str(problems.join(u'\n'));
 }
 
 // dpkg installs the package into a root of its own (its post-install step run there) and

@@ -22,13 +22,15 @@ QString Program(const QString& name) {
     return QStringLiteral(VANTOREL_BIN_DIR "/") + name;
 }
 
-const QStringList kTools = {QStringLiteral("vantorel-cli"), QStringLiteral("vantorel-devsim")};
+const QStringList kTools = {QStringLiteral("vantorel-cli"), QStringLiteral("vantorel-devsim"),
+                            QStringLiteral("vantorel-exporter")};
 
 // The programs built here (the station only with the GUI).
 QStringList BuiltPrograms() {
     QStringList programs;
-    for (const QString& name : {QStringLiteral("vantorel-manager"), QStringLiteral("vantorel-cli"),
-                                QStringLiteral("vantorel-devsim")})
+    for (const QString& name :
+         {QStringLiteral("vantorel-manager"), QStringLiteral("vantorel-cli"),
+          QStringLiteral("vantorel-devsim"), QStringLiteral("vantorel-exporter")})
         if (QFile::exists(Program(name)))
             programs << name;
     return programs;

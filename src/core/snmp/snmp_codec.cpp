@@ -20,25 +20,32 @@ constexpr int kMaxOidArcs = 128;
 // Most requests fit; the library grows the buffer (realloc) for bigger ones.
 constexpr size_t kBuildBufferSize = 2048;
 
+// Read character by character, without pieces or number texts: the exporter reads dozens of
+// variables per request, and this runs for each of them.
 bool ParseOid(const QString& text, oid* arcs, size_t* count) {
-    QStringView view(text);
-    if (view.startsWith(u'.'))
-        view = view.mid(1);
-    if (view.isEmpty())
+    const QChar* c = text.constData();
+    const QChar* end = c + text.size();
+    if (c != end && *c == u'.')
+        ++c;
+    if (c == end)
         return false;
     size_t n = 0;
-    for (QStringView part : view.split(u'.')) {
-        if (part.isEmpty() || n >= kMaxOidArcs)
-            return false;
+    for (;;) {
+        if (n >= kMaxOidArcs || c == end || *c < u'0' || *c > u'9')
+            return false; // an empty arc, too many arcs, or not a digit
         quint64 value = 0;
-        for (QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return false;
-            value = value * 10 + static_cast<quint64>(c.unicode() - u'0');
+        while (c != end && *c >= u'0' && *c <= u'9') {
+            value = value * 10 + static_cast<quint64>(c->unicode() - u'0');
             if (value > 0xFFFFFFFFull)
                 return false;
+            ++c;
         }
         arcs[n++] = static_cast<oid>(value);
+        if (c == end)
+            break;
+        if (*c != u'.')
+            return false;
+        ++c;
     }
     if (n < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40))
         return false;
@@ -47,14 +54,23 @@ bool ParseOid(const QString& text, oid* arcs, size_t* count) {
 }
 
 QString OidText(const oid* arcs, size_t count) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(count) * 4);
-    for (size_t i = 0; i < count; ++i) {
+    // At most 10 digits and a dot per arc, written into one buffer and made a text once.
+    char buffer[kMaxOidArcs * 11];
+    char* out = buffer;
+    for (size_t i = 0; i < count && i < kMaxOidArcs; ++i) {
         if (i)
-            text += u'.';
-        text += QString::number(static_cast<quint32>(arcs[i]));
+            *out++ = '.';
+        char digits[10];
+        int length = 0;
+        quint32 value = static_cast<quint32>(arcs[i]);
+        do {
+            digits[length++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (length)
+            *out++ = digits[--length];
     }
-    return text;
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(out - buffer));
 }
 
 struct PduDeleter {

@@ -179,7 +179,37 @@ TEST(SnmpCodec, ValidOidTexts) {
         {"1.40", false},
         {"2.40", true},
         {"ORVDevice.1.6.0", false},
+        {".", false},
+        {"..1.3", false},
+        {"1.3 ", false},
+        {" 1.3", false},
+        {"1.3.4294967295", true},
+        {"1.3.00042", true},
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(SnmpCodec::IsValidOid(text), valid) << text;
+    QString longest = QStringLiteral("1.3");
+    for (int arc = 2; arc < 128; ++arc)
+        longest += QStringLiteral(".7");
+    EXPECT_TRUE(SnmpCodec::IsValidOid(longest));
+    EXPECT_FALSE(SnmpCodec::IsValidOid(longest + QStringLiteral(".7")));
+}
+
+TEST(SnmpCodec, OidsComeBackAsTheyWent) {
+    TSnmpMessage message;
+    message.PduType = pduGetResponse;
+    message.RequestId = 3;
+    message.Community = "public";
+    const QString oids[] = {QStringLiteral("1.3.6.1.2.1.1.3.0"), QStringLiteral("0.0"),
+                            QStringLiteral("2.999.4294967295.1000000.10.0"),
+                            QStringLiteral("1.3.6.1.4.1.6923.5.2.4.1.2.65535")};
+    for (const QString& oid : oids)
+        message.Variables.push_back(TSnmpVariable::Text(oid, snmpObjectId, oid));
+    TSnmpMessage back;
+    ASSERT_TRUE(SnmpCodec::Decode(SnmpCodec::Encode(message), back));
+    ASSERT_EQ(back.Variables.size(), std::size(oids));
+    for (size_t i = 0; i < std::size(oids); ++i) {
+        EXPECT_EQ(back.Variables[i].Oid.toStdString(), oids[i].toStdString());
+        EXPECT_EQ(back.Variables[i].ValueText.toStdString(), oids[i].toStdString());
+    }
 }
