@@ -499,7 +499,7 @@ TEST_F(ConfigDevsim, AFailedCheckWritesNothing) {
     EXPECT_TRUE(model->Page(0)->Modified());
 }
 
-TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodified) {
+TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOnlyOfAModifiedWirelessPage) {
     // A WEB in ad-hoc mode and a Bridge, both with an empty SSID; the AP never refuses.
     ASSERT_EQ(m_sim.Command("set " + Address(3) + " " + kWeb + "4.1.1.18.0 i 0"), "ok");
     for (int device : {2, 3, 0})
@@ -516,15 +516,19 @@ TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodifie
         model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.254");
         EXPECT_TRUE(model->SsidAccepted(wireless)); // not loaded: nothing to refuse
         EXPECT_NO_THROW(model->CheckForStore());
+        // Loaded by an export or an import, not edited: OK does not ask for an SSID the
+        // operator never saw (leaving the tab still does).
         model->LoadPage(wireless);
         EXPECT_FALSE(model->Page(wireless)->Modified());
-        EXPECT_NO_THROW(model->CheckPages()); // only modified pages
+        EXPECT_NO_THROW(model->CheckPages());
+        EXPECT_NO_THROW(model->CheckForStore()) << device;
+        EXPECT_EQ(model->SsidAccepted(wireless), device == 0);
+        // Edited: the store would write the SSID, so it is checked.
+        model->Page(wireless)->SetText(TCfgWirelessPage::fName, "edited");
         if (device == 0) {
-            EXPECT_TRUE(model->SsidAccepted(wireless));
             EXPECT_NO_THROW(model->CheckForStore());
             continue;
         }
-        EXPECT_FALSE(model->SsidAccepted(wireless)) << device;
         try {
             model->CheckForStore();
             FAIL() << "accepted " << device;
@@ -537,6 +541,31 @@ TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodifie
         EXPECT_TRUE(model->SsidAccepted(wireless));
         EXPECT_NO_THROW(model->CheckForStore());
     }
+}
+
+TEST_F(ConfigDevsim, AValueTheDeviceWouldRefuseStopsTheStoreBeforeTheFirstPage) {
+    // The usual failure (a text too long for the device) on the sixth page of an import
+    // leaves no page written.
+    const std::map<QString, QString> before = DeviceValues(0);
+    auto model = Dialog(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ap.cfg");
+    model->WriteConfigFile(path, model->PlainLoader());
+    TProfileFile file;
+    file.Load(path);
+    file.WriteString("IP", "Default Gateway", "127.0.0.66");
+    file.WriteString("Filter", "IPX", "1");
+    file.WriteString("Wireless", "SSID", QString(33, u's'));
+    file.Save(path);
+    model->ReadConfigFile(QList<bool>(8, true), path, model->PlainLoader());
+    try {
+        model->StoreAllPages();
+        FAIL() << "stored";
+    } catch (const EInvalidParameter& e) {
+        EXPECT_EQ(e.Page, 5);
+        EXPECT_EQ(e.FieldKey, "SSID");
+    }
+    EXPECT_EQ(DeviceValues(0), before);
 }
 
 TEST_F(ConfigDevsim, ATimeOutOnTheFirstLoadIsNoMissingVariable) {
@@ -657,7 +686,8 @@ TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {
             ->EditRow(1, {"127.0.0.78", 1});
         if (const int tftp = PageOf(*model, "TFTP"); tftp >= 0)
             model->Page(tftp)->SetText(TCfgTftpPage::fTimeOut, "60");
-        if (const int mac = PageOf(*model, "Mac Access Ctrls"); mac >= 0 && model->PageActive(mac)) {
+        if (const int mac = PageOf(*model, "Mac Access Ctrls");
+            mac >= 0 && model->PageActive(mac)) {
             auto* macs = static_cast<TCfgMacPage*>(model->Page(mac));
             macs->DeleteEntry(0);
             macs->AddEntry({true, "0C:00:00:00:00:01", "new"});

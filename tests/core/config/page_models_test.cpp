@@ -340,6 +340,26 @@ TEST(CfgWirelessPage, ALongDeviceTextIsKeptWholeAndOnlyTypingIsLimited) {
     EXPECT_EQ(ValueText(page.BuildWriteArray(), "AP Name"), longName);
 }
 
+TEST(CfgWirelessPage, ATextLongerThanTheDeviceTakesIsRefusedUnlessTheDeviceGaveIt) {
+    TCfgBridgeWirelessPage page(Host(ptBridge, 0));
+    const QString longName = QStringLiteral("a-bridge-name-of-thirty-six-letters");
+    Load(page, {{"Bridge Name", longName}, {"Domain Name(SSID)", "lab"}});
+    page.SetText(TCfgWirelessPage::fSsid, QString(32, u's'));
+    EXPECT_NO_THROW(page.Check()); // the name is the device's own
+    page.SetText(TCfgWirelessPage::fSsid, QString(33, u's'));
+    try {
+        page.Check();
+        FAIL() << "an SSID of 33 characters was taken";
+    } catch (const EInvalidParameter& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("SSID: at most 32 characters"));
+        EXPECT_EQ(error.FieldKey, "SSID");
+    }
+    // The same from a file.
+    ASSERT_TRUE(page.ImportFromFile(FileOf("[Wireless]\nSSID=lab\nName=a-bridge-name-of-"
+                                           "thirty-seven-letters\n")));
+    EXPECT_THROW(page.Check(), EInvalidParameter);
+}
+
 TEST(CfgWirelessPage, ExportKeepsKeyOrderAndFoldsDeviceTexts) {
     TCfgAPWirelessPage ap(Host(ptLX310, kAllFeatures));
     Load(ap, {{"AP Name", "lobby\tap\r\n2"}});
