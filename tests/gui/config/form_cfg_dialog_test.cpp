@@ -586,7 +586,7 @@ TEST_F(CfgDialogs, AStoreThatFailsPartWayNamesThePagesWrittenAndNotWritten) {
 TEST_F(CfgDialogs, TheStationGoesOnWhileASlowDeviceIsReadAndWritten) {
     auto dialog = Open(devBridge);
     dialog->show();
-    ASSERT_EQ(Command("slow " + Address(devBridge) + " 1500"), "ok");
+    ASSERT_EQ(Command("slow " + Address(devBridge) + " 600"), "ok"); // within the time-out
     // A timer of the station: it must keep firing while the dialog waits for the device, and
     // the dialog must be busy (refusing input) meanwhile.
     int ticksWhileBusy = 0;
