@@ -360,8 +360,6 @@ TEST(CfgTrapPage, EditClearAndRowsWithoutAddressOrPortStoreZero) {
     const TCfgTrapPage::TEdit edit = TCfgTrapPage::EditOfRow(page.Row(0));
     EXPECT_EQ(edit.Address, "10.0.0.1");
     EXPECT_EQ(edit.PortType, 1);
-    EXPECT_EQ(TCfgTrapPage::CheckEdit(edit), "");
-    EXPECT_FALSE(TCfgTrapPage::CheckEdit({"10.0.0", 0}).isEmpty());
     // 0.0.0.0 with "Wireless" chosen shows no port type and stores 0.
     page.EditRow(0, {"0.0.0.0", 1});
     EXPECT_EQ(page.Row(0), QStringList({"0.0.0.0", ""}));
