@@ -10,6 +10,7 @@
 #include "support/devsim_process.h"
 #include "support/fake_agent.h"
 #include "support/free_port.h"
+#include "support/small_file_system.h"
 #include "support/snmpd_fixture.h"
 
 #include <QDir>
@@ -130,7 +131,7 @@ TEST_F(CliConfig, RefusalsChangeNothing) {
     file.WriteString("IP", "IP Address", "0.0.0.0");
     file.WriteString("Wireless", "SSID", "not-written");
     file.Save(Path("bad.cfg"));
-    run = Run({"config", "import", Address(1), Path("bad.cfg")});
+    run = Run({"config", "import", Address(1), Path("bad.cfg"), "--pages", "IP,Wireless"});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.startsWith("Invalid Paramater: IP: IP Address:")) << run.err.toStdString();
     EXPECT_EQ(Stored(1, kAp + "4.1.1.17.0"), "vantorel");
@@ -138,7 +139,7 @@ TEST_F(CliConfig, RefusalsChangeNothing) {
     // A value that is no address at all ends the import.
     file.WriteString("IP", "IP Address", "10.0.0");
     file.Save(Path("bad.cfg"));
-    run = Run({"config", "import", Address(1), Path("bad.cfg")});
+    run = Run({"config", "import", Address(1), Path("bad.cfg"), "--pages", "IP,Wireless"});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains("[IP] IP Address")) << run.err.toStdString();
     EXPECT_EQ(Stored(1, kAp + "4.1.1.17.0"), "vantorel");
@@ -233,6 +234,24 @@ TEST_F(CliConfig, APageTheDeviceLacksIsLeftOutWithANote) {
     file.Load(Path("ap.cfg"));
     EXPECT_EQ(file.Sections(), QStringList({"IP", "Filter", "TFTP", "SNMP Access Ctrls",
                                             "Mac Access Ctrls", "WEP", "Trap Server", "Header"}));
+}
+
+TEST_F(CliConfig, AnExportOntoAFullDiskFailsAndLeavesTheOldFileWhole) {
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath("lobby.cfg");
+        const QByteArray old = "[Header]\r\nDevice=LX310/320\r\n[IP]\r\nDHCP=1\r\n";
+        WriteFile(path, old);
+        ASSERT_TRUE(disk.Fill());
+        const TRun run = Run({"config", "export", Address(0), path});
+        disk.Release();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err, "Unable to write to " + path + "\n");
+        EXPECT_EQ(FileBytes(path), old);
+    }
 }
 
 // ---- fleet backup ----------------------------------------------------------------------
@@ -394,6 +413,24 @@ TEST_F(CliConfigBackup, ADeviceThatAnsweredOnceAndThenTimedOutIsAnErrorNotSilent
                               QString::number(silent.Port())});
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.out, silent.Address() + "\tsilent\n0 exported, 1 silent, 0 skipped, 0 failed\n");
+}
+
+TEST_F(CliConfigBackup, ABackupOntoAFullDiskFails) {
+    const QString hosts = HostTable("full.hst", {0});
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        ASSERT_TRUE(QDir().mkpath(disk.FilePath("monday")));
+        ASSERT_TRUE(disk.Fill());
+        const TRun run = Run({"config", "backup", "--hosts", hosts, disk.FilePath("monday")});
+        disk.Release();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.out.startsWith(Address(0) + "\terror\tUnable to write to "))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.endsWith("0 exported, 0 silent, 0 skipped, 1 failed\n"));
+        EXPECT_TRUE(QDir(disk.FilePath("monday")).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(CliConfigBackup, TwoBackupFoldersShowTheDevicesThatChangedAndTheirKeys) {

@@ -499,7 +499,7 @@ TEST_F(ConfigDevsim, AFailedCheckWritesNothing) {
     EXPECT_TRUE(model->Page(0)->Modified());
 }
 
-TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOnlyOfAModifiedWirelessPage) {
+TEST_F(ConfigDevsim, TheCheckTakesTheSsidOnlyOfAModifiedWirelessPage) {
     // A WEB in ad-hoc mode and a Bridge, both with an empty SSID; the AP never refuses.
     ASSERT_EQ(m_sim.Command("set " + Address(3) + " " + kWeb + "4.1.1.18.0 i 0"), "ok");
     for (int device : {2, 3, 0})
@@ -515,22 +515,22 @@ TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOnlyOfAModifiedWirelessPage) {
         model->LoadPage(0);
         model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.254");
         EXPECT_TRUE(model->SsidAccepted(wireless)); // not loaded: nothing to refuse
-        EXPECT_NO_THROW(model->CheckForStore());
+        EXPECT_NO_THROW(model->CheckPages());
         // Loaded by an export or an import, not edited: OK does not ask for an SSID the
         // operator never saw (leaving the tab still does).
         model->LoadPage(wireless);
         EXPECT_FALSE(model->Page(wireless)->Modified());
         EXPECT_NO_THROW(model->CheckPages());
-        EXPECT_NO_THROW(model->CheckForStore()) << device;
+        EXPECT_NO_THROW(model->CheckPages()) << device;
         EXPECT_EQ(model->SsidAccepted(wireless), device == 0);
         // Edited: the store would write the SSID, so it is checked.
         model->Page(wireless)->SetText(TCfgWirelessPage::fName, "edited");
         if (device == 0) {
-            EXPECT_NO_THROW(model->CheckForStore());
+            EXPECT_NO_THROW(model->CheckPages());
             continue;
         }
         try {
-            model->CheckForStore();
+            model->CheckPages();
             FAIL() << "accepted " << device;
         } catch (const EInvalidParameter& e) {
             EXPECT_EQ(e.Page, wireless);
@@ -539,7 +539,7 @@ TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOnlyOfAModifiedWirelessPage) {
         }
         model->Page(wireless)->SetText(TCfgWirelessPage::fSsid, "adhoc-net");
         EXPECT_TRUE(model->SsidAccepted(wireless));
-        EXPECT_NO_THROW(model->CheckForStore());
+        EXPECT_NO_THROW(model->CheckPages());
     }
 }
 

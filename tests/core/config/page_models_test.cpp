@@ -265,7 +265,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TImportPositionCase{"Tx Rate", "3", TCfgWirelessPage::fTxRate, 3},
                       TImportPositionCase{"Channel", "50", TCfgWirelessPage::fChannel, 11},
                       TImportPositionCase{"Basic Rate", "0x1", TCfgWirelessPage::fBasicRate, 1},
-                      TImportPositionCase{"SecureSSID", "x", TCfgWirelessPage::fSecureSsid, 0}));
+                      TImportPositionCase{"SecureSSID", "7", TCfgWirelessPage::fSecureSsid, 1}));
+
+// A position that is no number is refused (a default would go to the device), as every number
+// of a file is (device_pages_test).
+TEST(CfgWirelessPage, APositionThatIsNoNumberRefusesTheImport) {
+    TCfgAPWirelessPage page(Host(ptLX310, kAllFeatures));
+    Load(page);
+    try {
+        page.ImportFromFile(FileOf("[Wireless]\nSSID=new\nSecureSSID=x\n"));
+        FAIL() << "imported";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "[Wireless] SecureSSID: \"x\" is not a number");
+    }
+    EXPECT_EQ(page.Text(TCfgWirelessPage::fSsid), "lab");
+    EXPECT_FALSE(page.Modified());
+}
 
 TEST(CfgWirelessPage, ImportDefaultsAndTheAgingTimer) {
     TCfgAPWirelessPage page(Host(ptLX310, kAllFeatures));

@@ -20,8 +20,10 @@
 #include "gui/config/pages/form_cfg_wireless.h"
 #include "support/devsim_process.h"
 #include "support/scripted_dialog_services.h"
+#include "support/small_file_system.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -30,8 +32,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 using namespace CfgTest;
 
@@ -58,7 +63,7 @@ TEST_P(CfgDialogEdits, LoadEditOkAndTheDeviceHoldsTheValue) {
     EXPECT_EQ(dialog->objectName(), c.DialogClass);
     EXPECT_EQ(dialog->PageCount(), c.PageCount);
     EXPECT_EQ(dialog->ActivePage(), 0);
-    EXPECT_TRUE(dialog->PageLoaded(0)); // before the dialog is shown
+    EXPECT_TRUE(dialog->PageLoaded(0)); // once its event loop ran
     EXPECT_FALSE(dialog->bbtnOK->isEnabled());
     dialog->PageControl()->setCurrentIndex(c.Tab);
     ASSERT_TRUE(dialog->PageLoaded(c.Tab));
@@ -240,14 +245,17 @@ TEST_F(CfgDialogs, AStoreThatMeetsAMissingVariableHidesThatTabAndKeepsTheDialogO
 TEST_F(CfgDialogs, ATimeOutOnTheFirstLoadClosesTheDialogAsItOpens) {
     const TDeviceInfo host = Host(devAp);
     ASSERT_EQ(Command("silent " + Address(devAp)), "ok");
+    // The constructor sends nothing: the caller (the hosts view) never waits for the device.
     auto dialog = CreateCfgDialog(host, m_services, 1000);
-    ASSERT_EQ(m_services.Boxes.size(), 1u);
-    EXPECT_EQ(m_services.Boxes[0].Text, TOidManager::kTimeoutText);
+    EXPECT_TRUE(m_services.Boxes.empty());
     EXPECT_FALSE(dialog->PageLoaded(0));
     m_services.DialogScripts.push_back(TScriptedDialogServices::RealExec);
     // A dialog that stayed open would end with 42.
     QTimer::singleShot(5000, dialog.get(), [&] { dialog->done(42); });
     EXPECT_EQ(m_services.ExecDialog(*dialog), QDialog::Rejected);
+    ASSERT_EQ(m_services.Boxes.size(), 1u);
+    EXPECT_EQ(m_services.Boxes[0].Text, TOidManager::kTimeoutText);
+    EXPECT_FALSE(dialog->PageLoaded(0));
 }
 
 TEST_F(CfgDialogs, ATimeOutOnAStoreClosesTheDialogWithCancel) {
@@ -517,6 +525,34 @@ TEST_F(CfgDialogs, ExportAndImportErrorsAreShownAndTheDialogGoesOn) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
+TEST_F(CfgDialogs, AnExportOntoAFullDiskSaysSoAndLeavesTheOldFileWhole) {
+    auto dialog = Open(devAp);
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath("ap.cfg");
+        const QByteArray old = "[Header]\r\nDevice=LX310/320\r\n[IP]\r\nDHCP=1\r\n";
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(disk.Fill());
+        m_services.Boxes.clear();
+        const bool written = dialog->WriteConfigFile(path);
+        disk.Release();
+        EXPECT_FALSE(written);
+        ASSERT_EQ(m_services.Boxes.size(), 1u) << m_services.BoxLines().join('\n').toStdString();
+        EXPECT_EQ(m_services.Boxes[0].Text, "Unable to write to " + path);
+        EXPECT_EQ(m_services.Boxes[0].Icon, QMessageBox::Critical);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        EXPECT_EQ(dialog->result(), 0);
+    }
+}
+
 TEST_F(CfgDialogs, AnImportThatIsRolledBackLeavesOkAsItWas) {
     QTemporaryDir dir;
     // A good IP page first, a bad key byte in a later page.
@@ -568,7 +604,9 @@ TEST_F(CfgDialogs, AStoreThatFailsPartWayNamesThePagesWrittenAndNotWritten) {
     Form<TFormCfgWireless>(*dialog, 5)->edtAliasName->setText("part-way");
     dialog->PageControl()->setCurrentIndex(7);
     dialog->PageControl()->setCurrentIndex(6);
-    Form<TFormCfgWep>(*dialog, 6)->cbxWepMethod->setCurrentIndex(0);
+    auto* method = Form<TFormCfgWep>(*dialog, 6)->cbxWepMethod;
+    method->setCurrentIndex(method->currentIndex() == 0 ? 1 : 0);
+    EXPECT_TRUE(dialog->Pages()[6]->Modified());
     dialog->PageControl()->setCurrentIndex(0);
     ASSERT_EQ(Command("refuse " + Address(devAp) + " " + kAp + "1.6.0"), "ok");
     PressOk(*dialog);
@@ -606,7 +644,7 @@ TEST_F(CfgDialogs, TheStationGoesOnWhileASlowDeviceIsReadAndWritten) {
     EXPECT_EQ(Stored(devBridge, kBridge + "1.6.0"), "slowly");
 }
 
-// A dialog whose second page's load lets events run, as a long table transfer does.
+// A dialog whose second page's load waits until the test lets it end, as a slow device does.
 TCfgDialogInfo SlowPageDialog() {
     TCfgDialogInfo info;
     info.FormClass = QStringLiteral("TFormSlowCfg");
@@ -634,8 +672,14 @@ TEST(CfgDialogBusy, InputIsDroppedAndTheDialogCannotBeClosedWhileAPageLoads) {
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto& model = static_cast<TTestModel&>(*dialog.Model().Page(1));
+    // The load's requests wait (on the worker) until the operator has tried everything.
+    std::atomic<bool> release{false};
+    model.OnLoadRequests = [&release] {
+        for (int i = 0; i < 2000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     bool openDuringLoad = false;
-    model.OnLoad = [&] {
+    QTimer::singleShot(0, &dialog, [&] {
         QTest::mouseClick(dialog.bbtnCancel, Qt::LeftButton);
         QTest::mouseClick(dialog.btnExport, Qt::LeftButton); // would open the export dialog
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -645,11 +689,13 @@ TEST(CfgDialogBusy, InputIsDroppedAndTheDialogCannotBeClosedWhileAPageLoads) {
         // A failure reported meanwhile is handled once the load is over.
         QCoreApplication::postEvent(&dialog,
                                     new TPostedEvent<WM_CFG_PAGE_ERROR, TCfgMessage>({1, 0}));
-        dialog.ProcessProgressEvents();
+        QCoreApplication::sendPostedEvents(&dialog);
         openDuringLoad =
             dialog.Busy() && dialog.isVisible() && dialog.result() == 0 && dialog.ActivePage() == 1;
-    };
+        release = true;
+    });
     dialog.PageControl()->setCurrentIndex(1);
+    EXPECT_TRUE(release);
     EXPECT_TRUE(openDuringLoad);
     EXPECT_TRUE(dialog.PageLoaded(1));
     EXPECT_TRUE(dialog.isVisible());
