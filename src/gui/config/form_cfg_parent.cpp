@@ -80,6 +80,10 @@ bool TFormCfgParent::LoadPage(int index) {
     if (OnBeforeLoadPage)
         OnBeforeLoadPage(index);
     SetBusy(true);
+    // Until the device's values are there the page shows none: it is greyed meanwhile.
+    TFormCfgChild* page = m_pages.value(index);
+    if (page)
+        page->setEnabled(false);
     bool loaded = false;
     try {
         m_model.LoadPage(index);
@@ -90,6 +94,8 @@ bool TFormCfgParent::LoadPage(int index) {
         const QString text = QString::fromLocal8Bit(error.what());
         PostPageError(index, text, text);
     }
+    if (page)
+        page->setEnabled(true);
     SetBusy(false);
     if (OnAfterLoadPage)
         OnAfterLoadPage();

@@ -568,6 +568,32 @@ TEST_F(ConfigDevsim, AValueTheDeviceWouldRefuseStopsTheStoreBeforeTheFirstPage) 
     EXPECT_EQ(DeviceValues(0), before);
 }
 
+TEST_F(ConfigDevsim, AWebEthernetImportOfFewerAddressesClearsTheOthersOnTheDevice) {
+    // The WEB holds three fixed client addresses (rows made as a store makes them).
+    TMibRows rows;
+    for (int row = 1; row <= 3; ++row) {
+        TMibArray columns = DeviceMibs(WebClientAddressMibs, ptWEB);
+        columns[0].Value = QByteArray::fromHex("0a000000000" + QByteArray::number(row));
+        rows.append(columns);
+    }
+    m_manager.SetTable(Address(3), rows, nullptr);
+    ASSERT_EQ(StoredHex(3, kWeb + "5.4.1.2.3"), "0x0a0000000003");
+    auto model = Dialog(3);
+    const int ethernet = model->FindPage("Ethernet");
+    TProfileFile file;
+    file.SetData("[Header]\nDevice=WEB\n[Ethernet]\nAuto Detect=0\nCount=1\n"
+                 "[WEP]\nAddr 0=0c:00:00:00:00:01\nAddr 2=0c:00:00:00:00:99\n");
+    QList<bool> chosen(model->PageCount(), false);
+    chosen[ethernet] = true;
+    model->ImportPages(file, chosen, model->PlainLoader());
+    EXPECT_EQ(model->StoreAllPages(), QList<int>({ethernet}));
+    EXPECT_EQ(StoredHex(3, kWeb + "5.4.1.2.1"), "0x0c0000000001");
+    // Past the file's count: cleared, whatever the file holds beyond it.
+    EXPECT_EQ(StoredHex(3, kWeb + "5.4.1.2.2"), "0x000000000000");
+    EXPECT_EQ(StoredHex(3, kWeb + "5.4.1.2.3"), "0x000000000000");
+    EXPECT_EQ(Stored(3, kWeb + "5.1.0"), "0"); // fixed addresses in use
+}
+
 TEST_F(ConfigDevsim, ATimeOutOnTheFirstLoadIsNoMissingVariable) {
     auto model = Dialog(2);
     ASSERT_EQ(m_sim.Command("silent " + Address(2)), "ok");
