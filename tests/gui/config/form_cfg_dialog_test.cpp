@@ -628,12 +628,18 @@ TEST_F(CfgDialogs, TheStationGoesOnWhileASlowDeviceIsReadAndWritten) {
     // A timer of the station: it must keep firing while the dialog waits for the device, and
     // the dialog must be busy (refusing input) meanwhile.
     int ticksWhileBusy = 0;
+    bool pageGreyed = false; // the page shows no device values until they are read
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileBusy += dialog->Busy() ? 1 : 0; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ticksWhileBusy += dialog->Busy() ? 1 : 0;
+        pageGreyed = pageGreyed || (dialog->Busy() && !dialog->Pages()[2]->isEnabled());
+    });
     timer.start(20);
     dialog->PageControl()->setCurrentIndex(2);
     EXPECT_TRUE(dialog->PageLoaded(2));
     EXPECT_GT(ticksWhileBusy, 0);
+    EXPECT_TRUE(pageGreyed);
+    EXPECT_TRUE(dialog->Pages()[2]->isEnabled());
     EXPECT_FALSE(dialog->Busy());
     ticksWhileBusy = 0;
     Form<TFormCfgWireless>(*dialog, 2)->edtAliasName->setText("slowly");
