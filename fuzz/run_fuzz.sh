@@ -14,6 +14,9 @@
 #   fuzz_tftp_client   a TFTP server's answers to the client's upload (no sockets)
 #   fuzz_probe_query   what a scrape hands the exporter's /probe (query, time-out, Accept)
 #   fuzz_web_config    bytes as the exporter's --web-config file
+#   fuzz_config_file   bytes as a configuration file imported into the pages of the dialogs
+#                      its header names; a refused import changes nothing, an accepted one
+#                      exports and imports again
 #
 # FUZZ_BUILD_DIR overrides the build directory (build-fuzz). The corpus of each target grows
 # in $FUZZ_BUILD_DIR/corpus/TARGET; a crash leaves its input as
@@ -24,7 +27,7 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=${*:-fuzz_unsolicited fuzz_host_file fuzz_trap_log fuzz_oid_replies fuzz_firmware_image fuzz_tftp_client fuzz_probe_query fuzz_web_config}
+targets=${*:-fuzz_unsolicited fuzz_host_file fuzz_trap_log fuzz_oid_replies fuzz_firmware_image fuzz_tftp_client fuzz_config_file fuzz_probe_query fuzz_web_config}
 
 launcher=
 command -v ccache >/dev/null 2>&1 && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache

@@ -15,9 +15,9 @@ TCfgPageLoader
 LeaveOutLoader(TCfgDialogModel& pages,
                const std::function<void(int index, const QString& message)>& leftOut);
 
-// config backup (--hosts FILE | --target ADDR) DIR [--jobs N]: every answering device into
-// DIR, one file each, N devices at a time; one summary line per device. Exit 1 when the export
-// of an answering device failed.
+// config backup (--hosts FILE | --target ADDR) DIR [--jobs N]: every device into DIR, one file
+// each, N devices at a time; one summary line per device. Exit 1 when any device has no file
+// (silent, or an error: also a device that answered and then stopped answering).
 int ConfigBackup(TCliContext& context);
 // config diff DIR_A DIR_B: the devices whose newest backups in the two folders differ, with
 // the keys that differ (never their values: they can be secrets). Exit 1 when any differ.

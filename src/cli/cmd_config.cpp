@@ -8,6 +8,7 @@
 #include "core/config/cfg_dialog_model.h"
 #include "core/config/cfg_page_model.h"
 #include "core/config/config_diff.h"
+#include "core/config/config_file.h"
 #include "core/config/config_host.h"
 #include "core/config/profile_file.h"
 
@@ -41,9 +42,16 @@ TCfgPageLoader Loader(TCfgDialogModel& pages, QTextStream& err) {
     });
 }
 
+// The pages --pages names, or every page but the IP page: a file from another device holds
+// that device's address, which must not become this one's unless the operator says so.
 QList<bool> ChosenPages(const TCfgDialogModel& pages, const TCliOptions& options) {
-    if (!options.Has(QStringLiteral("pages")))
-        return QList<bool>(pages.PageCount(), true);
+    if (!options.Has(QStringLiteral("pages"))) {
+        QList<bool> chosen(pages.PageCount(), true);
+        const int ip = pages.FindPage(QStringLiteral("IP"));
+        if (ip >= 0)
+            chosen[ip] = false;
+        return chosen;
+    }
     QList<bool> chosen(pages.PageCount(), false);
     for (const QString& name : options.Value(QStringLiteral("pages")).split(u',')) {
         const int index = pages.FindPage(name.trimmed());
@@ -69,28 +77,38 @@ int Export(TCliContext& context) {
 int Import(TCliContext& context) {
     if (context.Args.size() != 3)
         throw ECliUsage(QStringLiteral("config import needs a host and a file"));
-    if (!QFileInfo(context.Args[2]).isFile())
-        throw EError(QStringLiteral("%1: no such file").arg(context.Args[2]));
+    const QString path = context.Args[2];
+    if (!QFileInfo(path).isFile())
+        throw EError(QStringLiteral("%1: no such file").arg(path));
     TCliDevice device = OpenDevice(context, context.Args[1]);
     TCfgDialogModel& pages = *device.Pages;
     const QList<bool> chosen = ChosenPages(pages, context.Options);
-    pages.ReadConfigFile(chosen, context.Args[2], Loader(pages, context.Err));
-    QList<int> stored;
+    TProfileFile file;
+    file.Load(path);
+    CheckConfigHeader(file, device.Host);
+    const int ip = pages.FindPage(QStringLiteral("IP"));
+    if (ip >= 0 && !chosen[ip] && !context.Options.Has(QStringLiteral("pages")) &&
+        file.SectionExists(pages.PageInfo(ip).Section))
+        context.Err << pages.PageInfo(ip).Caption
+                    << ": left out (name it in --pages to import it)\n";
+    pages.ImportPages(file, chosen, Loader(pages, context.Err));
+    TCfgStoreResult result;
     try {
-        stored = pages.StoreAllPages();
+        result = pages.StorePages();
     } catch (const EInvalidParameter& error) {
         throw EError(QStringLiteral("%1: %2: %3")
                          .arg(QLatin1String(kInvalidParameterTitle),
                               pages.PageInfo(error.Page).Caption, error.Message()));
-    } catch (const ECfgPageError& error) {
-        throw EError(
-            QStringLiteral("%1: %2").arg(pages.PageInfo(error.Page).Caption, error.Message()));
     }
-    for (int index : stored)
+    for (int index : result.Written)
         context.Out << pages.PageInfo(index).Caption << "\tstored\n";
-    if (stored.isEmpty())
+    // As the dialog: the pages written, the one that failed and those left, by caption.
+    if (!result.Ok())
+        throw EError(StoreResultText(result, pages.Captions()));
+    if (result.Written.isEmpty())
         context.Out << "nothing to store\n";
-    if (context.Options.Has(QStringLiteral("reset"))) {
+    // A restart only takes what was written; without a write it would only interrupt.
+    if (context.Options.Has(QStringLiteral("reset")) && !result.Written.isEmpty()) {
         ResetDevice(*device.Manager, device.Host);
         context.Out << "reset " << device.Host.Address << "\n";
     }
@@ -157,9 +175,12 @@ TCliCommand ConfigCommand() {
         "file of the station's dialogs (product type and features read from the device).\n"
         "export: the pages as the device has them into FILE (other sections of FILE stay).\n"
         "import: FILE's sections into the pages, then the changed pages written to the\n"
-        "device; --pages takes tab captions or sections (\"IP,Wireless\"); --reset restarts\n"
-        "the device afterwards, as OK in the dialog does. A file exported from another\n"
-        "device holds that device's address: leave out the IP page with --pages.\n"
+        "device; --pages takes tab captions or sections (\"IP,Wireless\"). The IP page is\n"
+        "imported only when --pages names it (a file exported from another device holds\n"
+        "that device's address). Every value is checked before the first write; when a\n"
+        "write still fails, standard error names the pages written, the one that failed\n"
+        "and those not written, and the exit status is 1. --reset restarts the device\n"
+        "afterwards, as OK in the dialog does, when pages were written and none failed.\n"
         "diff: A and B are files or host:ADDRESS; prints \"section/key: a -> b\" for each key\n"
         "that differs, and \"section/key: (secret changed)\" for keys that hold secrets (WEP\n"
         "keys, SNMP access communities); exit status 1 when they differ. With two backup\n"
@@ -170,8 +191,9 @@ TCliCommand ConfigCommand() {
         "(--target, --wait, --trap-port as for discover) into DIR, one file per device,\n"
         "ADDRESS_NAME_YYYYMMDD-HHMMSS.cfg, --jobs devices at a time; one line per device,\n"
         "ADDRESS<TAB>ok<TAB>FILE, ADDRESS<TAB>silent, ADDRESS<TAB>skipped<TAB>WHY (no\n"
-        "configuration pages) or ADDRESS<TAB>error<TAB>TEXT, then the totals. Devices that\n"
-        "do not answer are reported; exit status 1 when an answering device failed.\n"
+        "configuration pages) or ADDRESS<TAB>error<TAB>TEXT (also for a device that\n"
+        "stopped answering part-way), then the totals; exit status 1 when any device\n"
+        "produced no file (silent or error), so that a job run from cron notices.\n"
         "Pages whose variables the device lacks are left out, with a note on standard error\n"
         "(backup: on the device's line).");
     command.ValueOptions = {QStringLiteral("pages"),  QStringLiteral("hosts"),
@@ -181,9 +203,10 @@ TCliCommand ConfigCommand() {
     command.OptionHelp = {
         {QStringLiteral("pages"),
          {QStringLiteral("PAGES"),
-          QStringLiteral("config import: only these pages, by tab caption or section")}},
+          QStringLiteral("config import: only these pages, by tab caption or section (the IP "
+                         "page only when named)")}},
         {QStringLiteral("reset"),
-         {QString(), QStringLiteral("config import: restart the device afterwards")}},
+         {QString(), QStringLiteral("config import: restart the device after pages were written")}},
         {QStringLiteral("hosts"),
          {QStringLiteral("FILE"),
           QStringLiteral("config backup: the devices of this host table (.hst)")}},

@@ -36,10 +36,9 @@ struct TBackupResult {
 // One device, through the job's request manager.
 TBackupResult BackupDevice(TOidManager& manager, const QString& address, const QString& folder) {
     TBackupResult result;
-    bool identified = false;
+    bool answered = false;
     try {
-        const TDeviceInfo host = IdentifyHost(manager, address);
-        identified = true;
+        const TDeviceInfo host = IdentifyHost(manager, address, &answered);
         const TCfgDialogInfo* dialog = CfgDialogFor(host.ProductType);
         if (!dialog) {
             result.Outcome = TBackupResult::Skipped;
@@ -64,10 +63,10 @@ TBackupResult BackupDevice(TOidManager& manager, const QString& address, const Q
         result.Outcome = TBackupResult::Ok;
         result.Text = path;
     } catch (const EError& error) {
-        // Silent: no answer to the first request. A device that stops answering after it was
-        // identified is a failed backup.
+        // Silent: no answer to the first request. A device that stops answering after it has
+        // answered once is a failed backup.
         const bool silent =
-            !identified && error.Message() == QLatin1String(TOidManager::kTimeoutText);
+            !answered && error.Message() == QLatin1String(TOidManager::kTimeoutText);
         result.Outcome = silent ? TBackupResult::Silent : TBackupResult::Failed;
         result.Text = error.Message();
     } catch (const std::exception& error) {
@@ -190,7 +189,8 @@ int ConfigBackup(TCliContext& context) {
     context.Out << counts[TBackupResult::Ok] << " exported, " << counts[TBackupResult::Silent]
                 << " silent, " << counts[TBackupResult::Skipped] << " skipped, "
                 << counts[TBackupResult::Failed] << " failed\n";
-    return counts[TBackupResult::Failed] > 0 ? exitFailure : exitOk;
+    // Every listed device must have its file: a silent one fails the run too.
+    return counts[TBackupResult::Failed] + counts[TBackupResult::Silent] > 0 ? exitFailure : exitOk;
 }
 
 int ConfigFolderDiff(TCliContext& context, const QString& folderA, const QString& folderB) {

@@ -69,6 +69,8 @@ private:
     QString SendTrap(int device, TTrapKind kind, int value);
     // "drop ADDR OID": the reply line.
     QString Drop(const std::vector<int>& targets, const QStringList& words);
+    // "refuse ADDR OID": the reply line.
+    QString Refuse(const std::vector<int>& targets, const QStringList& words);
     // Silent for the reset time, then a cold-start trap: after "AP Reset" = 1 or new firmware.
     void RestartDevice(int device, int64_t nowMs);
     // Control commands of the firmware upgrade (fleet_control.cpp).

@@ -52,8 +52,10 @@ QString TFleet::Execute(const QString& line) {
         for (int t : targets)
             m_devices[static_cast<size_t>(t)]->SetSilent();
     } else if (command == QLatin1String("normal") && words.size() == 2) {
-        for (int t : targets)
+        for (int t : targets) {
             m_devices[static_cast<size_t>(t)]->SetNormal();
+            m_devices[static_cast<size_t>(t)]->ClearRefusals();
+        }
     } else if (command == QLatin1String("slow") && words.size() == 3) {
         if (!number(2, 0, 600000, value))
             return QStringLiteral("error slow needs a delay in milliseconds (0..600000)");
@@ -91,6 +93,8 @@ QString TFleet::Execute(const QString& line) {
         return TrafficCommand(words, targets);
     } else if (command == QLatin1String("drop")) {
         return Drop(targets, words);
+    } else if (command == QLatin1String("refuse")) {
+        return Refuse(targets, words);
     } else if (command == QLatin1String("macs")) {
         return MacsCommand(targets, words);
     } else if (command == QLatin1String("get") && words.size() == 3) {
@@ -148,6 +152,17 @@ QString TFleet::Drop(const std::vector<int>& targets, const QStringList& words) 
     for (int t : targets)
         dropped += m_devices[static_cast<size_t>(t)]->Drop(words[2]) ? 1 : 0;
     if (dropped == 0)
+        return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
+    return QStringLiteral("ok");
+}
+
+QString TFleet::Refuse(const std::vector<int>& targets, const QStringList& words) {
+    if (words.size() != 3 || !ParseSimOid(words[2]))
+        return QStringLiteral("error refuse needs an address and an OID");
+    int refused = 0;
+    for (int t : targets)
+        refused += m_devices[static_cast<size_t>(t)]->Refuse(words[2]) ? 1 : 0;
+    if (refused == 0)
         return QStringLiteral("error no variable %1 on %2").arg(words[2], words[1]);
     return QStringLiteral("ok");
 }

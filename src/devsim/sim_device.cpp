@@ -255,6 +255,8 @@ std::optional<QByteArray> TSimDevice::Handle(const char* data, size_t length, in
             else
                 reply.Variables.push_back(
                     m_mib.WireValue(next->first, next->second, ticks, Phase()));
+        } else if (m_refused.count(*oid) != 0) {
+            fail(errBadValue, index);
         } else {
             writes.emplace_back(*oid, asked);
         }
@@ -315,6 +317,14 @@ QByteArray TSimDevice::BuildTrap(TTrapKind kind, int value, int64_t nowMs) const
 bool TSimDevice::Drop(const QString& oidText) {
     const std::optional<TSimOid> oid = ParseSimOid(oidText);
     return oid && m_mib.Remove(*oid);
+}
+
+bool TSimDevice::Refuse(const QString& oidText) {
+    const std::optional<TSimOid> oid = ParseSimOid(oidText);
+    if (!oid || !m_mib.Find(*oid))
+        return false;
+    m_refused.insert(*oid);
+    return true;
 }
 
 std::optional<QString> TSimDevice::ValueText(const QString& oidText, int64_t nowMs) const {

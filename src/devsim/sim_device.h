@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <set>
 
 enum class TTrapKind { ColdStart = 0, WarmStart = 1, LinkDown = 2, LinkUp = 3, Specific = 6 };
 
@@ -72,6 +73,10 @@ public:
 
     // The variable answers noSuchName from now on; false when the device has none at `oid`.
     bool Drop(const QString& oid);
+    // SetRequests of the variable are answered badValue from now on (reads still answer);
+    // false when the device has none at `oid`. ClearRefusals takes every refusal back.
+    bool Refuse(const QString& oid);
+    void ClearRefusals() { m_refused.clear(); }
     // The MAC access list holds `entries` entries from now on; an error text, empty when done.
     QString SeedMacAccess(uint32_t entries) {
         return SeedMacAccessList(m_mib, m_identity, entries);
@@ -100,6 +105,7 @@ private:
 
     std::optional<uint32_t> m_traffic; // bytes per second set by SetTraffic
     bool m_silent = false;
+    std::set<TSimOid> m_refused;
     int m_slowMs = 0;
     int m_lossPercent = 0;
     std::minstd_rand m_random;

@@ -10,6 +10,7 @@
 #include "support/devsim_process.h"
 #include "support/fake_agent.h"
 #include "support/free_port.h"
+#include "support/small_file_system.h"
 #include "support/snmpd_fixture.h"
 
 #include <QDir>
@@ -78,17 +79,28 @@ TEST_F(CliConfig, TheExportOfOneDeviceImportsCleanlyIntoAnother) {
     EXPECT_TRUE(before.out.contains("Wireless/Name: AP-0001 -> AP-0002\n"))
         << before.out.toStdString();
 
+    // Without --pages the IP page stays out: the file holds the other device's address.
     const TRun imported = Run({"config", "import", Address(1), Path("ap.cfg")});
     ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
-    EXPECT_EQ(imported.out,
-              "IP\tstored\nFilter\tstored\nTFTP\tstored\nSNMP Access Control\tstored\n"
-              "Mac Acces Control\tstored\nWireless\tstored\nEncryption\tstored\n"
-              "Trap Server\tstored\n");
+    EXPECT_EQ(imported.out, "Filter\tstored\nTFTP\tstored\nSNMP Access Control\tstored\n"
+                            "Mac Acces Control\tstored\nWireless\tstored\nEncryption\tstored\n"
+                            "Trap Server\tstored\n");
+    EXPECT_EQ(imported.err, "IP: left out (name it in --pages to import it)\n");
     EXPECT_EQ(Stored(1, kAp + "1.6.0"), "AP-0001");
+    EXPECT_EQ(Stored(1, kAp + "1.2.0"), Address(1));
 
     const TRun after = Run({"config", "diff", "host:" + Address(0), "host:" + Address(1)});
-    EXPECT_EQ(after.code, 0) << after.out.toStdString() << after.err.toStdString();
-    EXPECT_TRUE(after.out.isEmpty());
+    EXPECT_EQ(after.code, 1) << after.out.toStdString() << after.err.toStdString();
+    for (const QString& line : after.out.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith("IP/")) << line.toStdString();
+    EXPECT_TRUE(after.out.contains("IP/IP Address: " + Address(0) + " -> " + Address(1) + "\n"))
+        << after.out.toStdString();
+
+    // Named, it is written too.
+    const TRun withIp = Run({"config", "import", Address(1), Path("ap.cfg"), "--pages", "IP"});
+    ASSERT_EQ(withIp.code, 0) << withIp.err.toStdString();
+    EXPECT_EQ(withIp.out, "IP\tstored\n");
+    EXPECT_EQ(Stored(1, kAp + "1.2.0"), Address(0));
 }
 
 TEST_F(CliConfig, ImportOfChosenPagesAndReset) {
@@ -119,7 +131,7 @@ TEST_F(CliConfig, RefusalsChangeNothing) {
     file.WriteString("IP", "IP Address", "0.0.0.0");
     file.WriteString("Wireless", "SSID", "not-written");
     file.Save(Path("bad.cfg"));
-    run = Run({"config", "import", Address(1), Path("bad.cfg")});
+    run = Run({"config", "import", Address(1), Path("bad.cfg"), "--pages", "IP,Wireless"});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.startsWith("Invalid Paramater: IP: IP Address:")) << run.err.toStdString();
     EXPECT_EQ(Stored(1, kAp + "4.1.1.17.0"), "vantorel");
@@ -127,7 +139,7 @@ TEST_F(CliConfig, RefusalsChangeNothing) {
     // A value that is no address at all ends the import.
     file.WriteString("IP", "IP Address", "10.0.0");
     file.Save(Path("bad.cfg"));
-    run = Run({"config", "import", Address(1), Path("bad.cfg")});
+    run = Run({"config", "import", Address(1), Path("bad.cfg"), "--pages", "IP,Wireless"});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains("[IP] IP Address")) << run.err.toStdString();
     EXPECT_EQ(Stored(1, kAp + "4.1.1.17.0"), "vantorel");
@@ -137,6 +149,46 @@ TEST_F(CliConfig, RefusalsChangeNothing) {
     EXPECT_EQ(Run({"config", "diff", Path("ap.cfg"), Path("ap.cfg"), "--reset"}).code, 2);
     EXPECT_EQ(Run({"config", "rename", Address(1)}).code, 2);
     EXPECT_EQ(Run({"config", "import", Address(1), Path("missing.cfg")}).code, 1);
+}
+
+TEST_F(CliConfig, ResetOnlyWhenSomethingWasWrittenAndAFileWithoutThePagesSaysSo) {
+    const QString upTime = QStringLiteral("1.3.6.1.2.1.1.3.0");
+    // Only the IP page, which an import leaves out unless named: nothing to write.
+    WriteFile(Path("ip.cfg"), "[IP]\r\nDHCP=0\r\nIP Address=10.0.0.9\r\n"
+                              "[Header]\r\nDevice=LX310/320\r\n");
+    TRun run = Run({"config", "import", Address(1), Path("ip.cfg"), "--reset"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(run.err, "IP: left out (name it in --pages to import it)\n"
+                       "The file holds none of the chosen pages.\n");
+    EXPECT_EQ(Stored(1, kAp + "1.2.0"), Address(1));
+    // Not restarted: it answers.
+    EXPECT_EQ(Run({"get", Address(1), upTime}).code, 0);
+    // Chosen pages the file lacks.
+    run = Run({"config", "import", Address(1), Path("ip.cfg"), "--pages", "Wireless", "--reset"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "The file holds none of the chosen pages.\n");
+    EXPECT_EQ(Run({"get", Address(1), upTime}).code, 0);
+}
+
+TEST_F(CliConfig, AStoreThatFailsPartWaySaysWhatWasWrittenAndWhatNot) {
+    ASSERT_EQ(Run({"config", "export", Address(0), Path("ap.cfg")}).code, 0);
+    TProfileFile file;
+    file.Load(Path("ap.cfg"));
+    file.WriteString("Wireless", "SSID", "part-way");
+    file.WriteString("WEP", "Method", "0");
+    file.Save(Path("ap.cfg"));
+    // The device reads its SSID but refuses to have it set.
+    ASSERT_EQ(m_sim.Command("refuse " + Address(1) + " " + kAp + "4.1.1.17.0"), "ok");
+    const TRun run = Run({"config", "import", Address(1), Path("ap.cfg"), "--pages",
+                          "Filter,TFTP,Wireless,Encryption,Trap Server", "--reset"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "Filter, TFTP written; Wireless failed: The value is not appropriate for "
+                       "the variable being set.; Encryption, Trap Server not written\n");
+    EXPECT_EQ(run.out, "Filter\tstored\nTFTP\tstored\n");
+    EXPECT_EQ(Stored(1, kAp + "4.1.1.17.0"), "vantorel");
+    // No restart after a failed store.
+    EXPECT_EQ(Run({"get", Address(1), "1.3.6.1.2.1.1.3.0"}).code, 0);
 }
 
 TEST_F(CliConfig, DiffOfFiles) {
@@ -182,6 +234,24 @@ TEST_F(CliConfig, APageTheDeviceLacksIsLeftOutWithANote) {
     file.Load(Path("ap.cfg"));
     EXPECT_EQ(file.Sections(), QStringList({"IP", "Filter", "TFTP", "SNMP Access Ctrls",
                                             "Mac Access Ctrls", "WEP", "Trap Server", "Header"}));
+}
+
+TEST_F(CliConfig, AnExportOntoAFullDiskFailsAndLeavesTheOldFileWhole) {
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath("lobby.cfg");
+        const QByteArray old = "[Header]\r\nDevice=LX310/320\r\n[IP]\r\nDHCP=1\r\n";
+        WriteFile(path, old);
+        ASSERT_TRUE(disk.Fill());
+        const TRun run = Run({"config", "export", Address(0), path});
+        disk.Release();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err, "Unable to write to " + path + "\n");
+        EXPECT_EQ(FileBytes(path), old);
+    }
 }
 
 // ---- fleet backup ----------------------------------------------------------------------
@@ -231,7 +301,8 @@ TEST_F(CliConfigBackup, AMixedFleetWithASilentDeviceIsBackedUpOneFilePerDevice) 
     ASSERT_EQ(m_sim.Command("silent " + Address(1)), "ok");
     const QString hosts = HostTable("site.hst", {0, 1, 2, 3, 4, 5});
     const TRun run = Run({"config", "backup", "--hosts", hosts, Path("monday"), "--jobs", "3"});
-    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    // A device without a backup fails the run, also a silent one (a cron job must notice).
+    EXPECT_EQ(run.code, 1) << run.out.toStdString() << run.err.toStdString();
     const QStringList lines = DeviceLines(run);
     ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
     EXPECT_TRUE(run.out.endsWith("4 exported, 1 silent, 1 skipped, 0 failed\n"))
@@ -311,6 +382,55 @@ TEST_F(CliConfigBackup, ADiscoveryGivesTheDevicesAndOneThatStopsAnsweringFails) 
         << run.out.toStdString();
     EXPECT_TRUE(run.out.endsWith("0 exported, 0 silent, 0 skipped, 1 failed\n"));
     EXPECT_TRUE(QDir(Path("fake")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CliConfigBackup, ADeviceThatAnsweredOnceAndThenTimedOutIsAnErrorNotSilent) {
+    // It names its product type and then answers nothing more.
+    TestSupport::FakeAgent agent([](const TSnmpMessage& request) {
+        if (request.Variables.size() != 1 || request.Variables[0].Oid != "1.3.6.1.2.1.1.2.0")
+            return std::vector<TestSupport::FakeReply>{};
+        TestSupport::FakeReply reply;
+        reply.Message = TestSupport::FakeAgent::ResponseTo(request);
+        reply.Message.Variables[0] =
+            TSnmpVariable::Text("1.3.6.1.2.1.1.2.0", snmpObjectId, "1.3.6.1.4.1.6923.1");
+        return std::vector<TestSupport::FakeReply>{reply};
+    });
+    const QString hosts = Path("once.hst");
+    TDeviceInfo host;
+    host.Address = agent.Address();
+    WriteHostFile(hosts, {FormatHostLine(host, u'\t')});
+    const TRun run = RunCli({"config", "backup", "--hosts", hosts, Path("once"), "--port",
+                             QString::number(agent.Port())});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, agent.Address() + "\terror\tTime Out! No Response from Agent...\n"
+                                         "0 exported, 0 silent, 0 skipped, 1 failed\n");
+    // A silent device alone fails the run too.
+    TestSupport::FakeAgent silent(TestSupport::FakeAgent::Silent());
+    TDeviceInfo quiet;
+    quiet.Address = silent.Address();
+    WriteHostFile(hosts, {FormatHostLine(quiet, u'\t')});
+    const TRun none = RunCli({"config", "backup", "--hosts", hosts, Path("none"), "--port",
+                              QString::number(silent.Port())});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.out, silent.Address() + "\tsilent\n0 exported, 1 silent, 0 skipped, 0 failed\n");
+}
+
+TEST_F(CliConfigBackup, ABackupOntoAFullDiskFails) {
+    const QString hosts = HostTable("full.hst", {0});
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        ASSERT_TRUE(QDir().mkpath(disk.FilePath("monday")));
+        ASSERT_TRUE(disk.Fill());
+        const TRun run = Run({"config", "backup", "--hosts", hosts, disk.FilePath("monday")});
+        disk.Release();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.out.startsWith(Address(0) + "\terror\tUnable to write to "))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.endsWith("0 exported, 0 silent, 0 skipped, 1 failed\n"));
+        EXPECT_TRUE(QDir(disk.FilePath("monday")).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(CliConfigBackup, TwoBackupFoldersShowTheDevicesThatChangedAndTheirKeys) {

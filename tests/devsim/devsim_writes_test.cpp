@@ -286,3 +286,26 @@ TEST(DevsimWrites, ADroppedVariableAnswersNoSuchName) {
     EXPECT_EQ(sim.Command("drop all " + kAp + "1.6.0"), QStringLiteral("ok"));
     EXPECT_FALSE(sim.Get(other, kAp + "1.6.0").has_value());
 }
+
+TEST(DevsimWrites, ARefusedVariableReadsButAnswersBadValueToASetUntilNormal) {
+    DevsimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2")}))
+        << sim.ErrorText().toStdString();
+    const QString ap = sim.Devices()[0].Address;
+    const QString other = sim.Devices()[1].Address;
+    const QString ssid = kAp + "4.1.1.17.0";
+    EXPECT_EQ(sim.Command("refuse " + ap + " " + ssid), QStringLiteral("ok"));
+    const QString before = sim.Get(ap, ssid).value_or(QString());
+    EXPECT_EQ(Snmp(QStringLiteral("snmpget"), ap, sim.Port(), {ssid}).ExitCode, 0);
+    // The whole request is refused: the other variable keeps its value too.
+    EXPECT_EQ(Reason(Snmp(QStringLiteral("snmpset"), ap, sim.Port(),
+                          {kAp + "1.6.0", "s", "renamed", ssid, "s", "x"})),
+              QStringLiteral("badValue"));
+    EXPECT_EQ(sim.Get(ap, ssid), before);
+    EXPECT_NE(sim.Get(ap, kAp + "1.6.0"), QStringLiteral("renamed"));
+    EXPECT_EQ(Snmp(QStringLiteral("snmpset"), other, sim.Port(), {ssid, "s", "x"}).ExitCode, 0);
+    EXPECT_TRUE(sim.Command("refuse " + ap + " 1.3.6.1.9.9.9").startsWith(QLatin1String("error")));
+    EXPECT_EQ(sim.Command("normal " + ap), QStringLiteral("ok"));
+    EXPECT_EQ(Snmp(QStringLiteral("snmpset"), ap, sim.Port(), {ssid, "s", "x"}).ExitCode, 0);
+    EXPECT_EQ(sim.Get(ap, ssid), QStringLiteral("x"));
+}

@@ -6,6 +6,8 @@
 #include "core/config/profile_file.h"
 #include "core/snmp/oid_manager.h"
 
+#include <stdexcept>
+
 bool TCfgDialogModel::IsOidNotFound(const QString& message) {
     return message == TOidManager::ErrorStatusText(2);
 }
@@ -24,6 +26,7 @@ TCfgDialogModel::TCfgDialogModel(const TCfgDialogInfo& dialog, const TDeviceInfo
 TCfgDialogModel::~TCfgDialogModel() = default;
 
 void TCfgDialogModel::SetManager(TOidManager* manager) {
+    m_manager = manager;
     for (const auto& page : m_pages)
         page->SetManager(manager);
 }
@@ -60,10 +63,22 @@ bool TCfgDialogModel::AnyModified() const {
     return false;
 }
 
+void TCfgDialogModel::RunJob(TCfgPageJob& job) {
+    if (m_runner) {
+        m_runner(job);
+        return;
+    }
+    if (!m_manager)
+        throw std::logic_error("configuration dialog without a request manager");
+    RunPageJobHere(job, *m_manager);
+}
+
 void TCfgDialogModel::LoadPage(int index) {
     if (m_loaded.at(index) || !PageActive(index))
         return;
-    Page(index)->LoadFromDevice();
+    TCfgPageJob job = Page(index)->LoadJob();
+    if (job)
+        RunJob(job);
     m_loaded[index] = true;
 }
 
@@ -72,7 +87,8 @@ void TCfgDialogModel::DropPage(int index) {
     Page(index)->SetModified(false);
 }
 
-void TCfgDialogModel::CheckPages() const {
+QList<EInvalidParameter> TCfgDialogModel::RefusedPages() const {
+    QList<EInvalidParameter> refused;
     for (int i = 0; i < PageCount(); ++i) {
         if (!PageActive(i) || !Page(i)->Modified())
             continue;
@@ -80,9 +96,16 @@ void TCfgDialogModel::CheckPages() const {
             Page(i)->Check();
         } catch (EInvalidParameter& error) {
             error.Page = i;
-            throw;
+            refused.append(error);
         }
     }
+    return refused;
+}
+
+void TCfgDialogModel::CheckPages() const {
+    const QList<EInvalidParameter> refused = RefusedPages();
+    if (!refused.isEmpty())
+        throw refused.first();
 }
 
 bool TCfgDialogModel::SsidAccepted(int index) const {
@@ -92,42 +115,55 @@ bool TCfgDialogModel::SsidAccepted(int index) const {
     return !wireless || wireless->CheckSsid();
 }
 
-void TCfgDialogModel::CheckForStore() const {
-    for (int i = 0; i < PageCount(); ++i) {
-        if (!PageActive(i))
-            continue;
-        try {
-            if (Page(i)->Modified())
-                Page(i)->Check();
-            else if (!SsidAccepted(i))
-                throw EInvalidParameter(TCfgWirelessPage::SsidRefusedText(),
-                                        Page(i)->Field(TCfgWirelessPage::fSsid).Key);
-        } catch (EInvalidParameter& error) {
-            error.Page = i;
-            throw;
-        }
-    }
-}
-
-QList<int> TCfgDialogModel::StoreAllPages() {
+TCfgStoreResult TCfgDialogModel::StorePages() {
     CheckPages();
-    QList<int> stored;
+    TCfgStoreResult result;
     for (int i = 0; i < PageCount(); ++i) {
         if (!PageActive(i) || !Page(i)->Modified())
             continue;
-        try {
-            Page(i)->StoreToDevice();
-        } catch (EInvalidParameter& error) {
-            error.Page = i;
-            throw;
-        } catch (const EError& error) {
-            throw ECfgPageError(i, error.Message());
-        } catch (const std::exception& error) {
-            throw ECfgPageError(i, QString::fromLocal8Bit(error.what()));
+        if (!result.Ok()) {
+            result.NotWritten.append(i);
+            continue;
         }
-        stored.append(i);
+        try {
+            TCfgPageJob job = Page(i)->StoreJob();
+            if (job)
+                RunJob(job);
+            result.Written.append(i);
+        } catch (const EError& error) {
+            result.Failed = i;
+            result.Error = error.Message();
+        } catch (const std::exception& error) {
+            result.Failed = i;
+            result.Error = QString::fromLocal8Bit(error.what());
+        }
     }
-    return stored;
+    return result;
+}
+
+QList<int> TCfgDialogModel::StoreAllPages() {
+    const TCfgStoreResult result = StorePages();
+    if (!result.Ok())
+        throw ECfgPageError(result.Failed, result.Error, result);
+    return result.Written;
+}
+
+QString StoreResultText(const TCfgStoreResult& result, const QStringList& captions) {
+    const auto names = [&captions](const QList<int>& pages) {
+        QStringList list;
+        for (int page : pages)
+            list.append(captions.value(page));
+        return list.join(QStringLiteral(", "));
+    };
+    QStringList parts;
+    if (!result.Written.isEmpty())
+        parts.append(names(result.Written) + QStringLiteral(" written"));
+    if (!result.Ok())
+        parts.append(
+            QStringLiteral("%1 failed: %2").arg(captions.value(result.Failed), result.Error));
+    if (!result.NotWritten.isEmpty())
+        parts.append(names(result.NotWritten) + QStringLiteral(" not written"));
+    return parts.join(QStringLiteral("; "));
 }
 
 void TCfgDialogModel::ExportConfig(const QString& typedName, const TCfgPageLoader& load) {
@@ -173,6 +209,8 @@ QList<int> TCfgDialogModel::ImportPages(const TProfileFile& file, const QList<bo
             Page(it->first)->Restore(it->second);
         throw;
     }
+    if (imported.isEmpty())
+        throw EError(QString::fromLatin1(kNoChosenPageText));
     return imported;
 }
 

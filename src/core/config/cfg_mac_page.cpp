@@ -4,6 +4,7 @@
 #include "core/config/profile_file.h"
 #include "core/snmp/mib_tables.h"
 
+#include <algorithm>
 #include <climits>
 
 TCfgMacPage::TCfgMacPage(const TDeviceInfo& host, QObject* parent)
@@ -77,33 +78,36 @@ void TCfgMacPage::RowToMibs(const QStringList& texts, TMibArray& row) const {
     MibParseValue(row[0], mac.trimmed());
     row[1].Value =
         texts.value(colStatus) == DisableText() ? QStringLiteral("1") : QStringLiteral("0");
-    row[2].Value = texts.value(colIdentification);
+    const QString identification = texts.value(colIdentification);
+    if (identification.size() > kDeviceTextLength)
+        throw EConvertError(QStringLiteral("%1: at most %2 characters")
+                                .arg(ColumnTitles().at(colIdentification))
+                                .arg(kDeviceTextLength));
+    row[2].Value = identification;
 }
 
 int TCfgMacPage::ImportRowCount(const TProfileFile& file) const {
     return FileRowCount(file, Section(), QStringLiteral("Count"));
 }
 
-void TCfgMacPage::LoadFromDevice() {
+TCfgPageJob TCfgMacPage::LoadJob() {
     // Count and Option first; the list shows the entries up to Count. Nothing changes on the
     // page unless both steps succeed.
-    QList<TMibArray> reads = ReadArrays();
-    ReadMibs(reads[0]);
-    const int countRow = RowOf(reads[0], QStringLiteral("Count"));
-    LoadRows(std::max(0, MibInteger(reads[0][countRow])));
-    ShowReadValues(reads);
+    const int countRow = RowOf(ReadArrays().at(0), QStringLiteral("Count"));
+    return TableLoadJob([countRow](const QList<TMibArray>& reads) {
+        return std::max(0, MibInteger(reads.at(0).at(countRow)));
+    });
 }
 
-void TCfgMacPage::StoreToDevice() {
-    if (!Modified())
-        return;
-    // Checks every row and builds Count (the number of rows) and Option before any request.
-    const TMibArray write = BuildWriteArray();
-    StoreRows();
-    // Count, then Option, each in its own request.
-    for (const char* name : {"Count", "Option"})
-        WriteMibs({write[RowOf(write, QString::fromLatin1(name))]});
-    SetModified(false);
+TCfgPageJob TCfgMacPage::StoreJob() {
+    // The rows, then Count (the number of rows), then Option, each in its own request.
+    return TableStoreJob(
+        true,
+        [](TOidManager& manager, const QString& address, const TMibArray& write) {
+            for (const char* name : {"Count", "Option"})
+                manager.SetMibs(address, {write[RowOf(write, QString::fromLatin1(name))]});
+        },
+        [this] { SetModified(false); });
 }
 
 void TCfgMacPage::ExportToFile(TProfileFile& file) const {

@@ -50,8 +50,8 @@ public:
     // followed it), -1 when none followed.
     int DeleteEntry(int row);
 
-    void LoadFromDevice() override;
-    void StoreToDevice() override;
+    TCfgPageJob LoadJob() override;
+    TCfgPageJob StoreJob() override;
     void ExportToFile(TProfileFile& file) const override;
 
 protected:

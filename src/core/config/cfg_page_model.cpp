@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -160,22 +161,11 @@ const TMib* TCfgPageModel::LoadedMib(const QString& name) const {
     return nullptr;
 }
 
-void TCfgPageModel::ReadMibs(TMibArray& mibs) {
-    if (!m_manager)
-        throw std::logic_error("configuration page without a request manager");
-    m_manager->GetMibs(m_host.Address, mibs);
-}
-
-void TCfgPageModel::WriteMibs(const TMibArray& mibs) {
-    if (!m_manager)
-        throw std::logic_error("configuration page without a request manager");
-    m_manager->SetMibs(m_host.Address, mibs);
-}
-
-void TCfgPageModel::WriteMib(const TMib& mib) {
-    if (!m_manager)
-        throw std::logic_error("configuration page without a request manager");
-    m_manager->SetMib(m_host.Address, mib);
+QList<TMibArray> TCfgPageModel::DetachedReads() const {
+    QList<TMibArray> reads = m_reads;
+    for (TMibArray& mibs : reads)
+        mibs.detach();
+    return reads;
 }
 
 void TCfgPageModel::FillField(int index) {
@@ -206,13 +196,58 @@ void TCfgPageModel::FillField(int index) {
     }
 }
 
+TCfgPageJob TCfgPageModel::LoadJob() {
+    // Everything is read before anything is shown: a failed request leaves the page as it was.
+    auto reads = std::make_shared<QList<TMibArray>>(DetachedReads());
+    TCfgPageJob job;
+    job.Requests = [reads, address = m_host.Address](TOidManager& manager,
+                                                     const TProgressCallback&) {
+        for (TMibArray& mibs : *reads)
+            if (!mibs.isEmpty())
+                manager.GetMibs(address, mibs);
+    };
+    job.Finish = [this, reads] { ShowReadValues(*reads); };
+    return job;
+}
+
+TCfgPageJob TCfgPageModel::StoreJob() {
+    if (!m_modified)
+        return {};
+    auto write = std::make_shared<TMibArray>(BuildWriteArray());
+    TCfgPageJob job;
+    job.Requests = [write, address = m_host.Address](TOidManager& manager,
+                                                     const TProgressCallback&) {
+        if (!write->isEmpty())
+            manager.SetMibs(address, *write);
+    };
+    job.Finish = [this] { AfterStore(); };
+    return job;
+}
+
+QString TCfgPageModel::LoadedText(int index) const {
+    const TBinding& binding = m_bindings[index];
+    if (binding.ReadArray < 0)
+        return {};
+    const TMib& mib = m_reads[binding.ReadArray][binding.ReadRow];
+    return mib.Value.isValid() ? MibText(mib) : QString();
+}
+
 void TCfgPageModel::LoadFromDevice() {
-    // Read everything first: a failed request leaves the page as it was.
-    QList<TMibArray> reads = m_reads;
-    for (TMibArray& mibs : reads)
-        if (!mibs.isEmpty())
-            ReadMibs(mibs);
-    ShowReadValues(reads);
+    TCfgPageJob job = LoadJob();
+    if (!job)
+        return;
+    if (!m_manager)
+        throw std::logic_error("configuration page without a request manager");
+    RunPageJobHere(job, *m_manager);
+}
+
+void TCfgPageModel::StoreToDevice() {
+    TCfgPageJob job = StoreJob();
+    if (!job)
+        return;
+    if (!m_manager)
+        throw std::logic_error("configuration page without a request manager");
+    RunPageJobHere(job, *m_manager);
 }
 
 void TCfgPageModel::ShowReadValues(const QList<TMibArray>& reads) {
@@ -248,6 +283,12 @@ void TCfgPageModel::CheckField(int index) const {
         break;
     }
     case TCfgFieldKind::Text: {
+        if (field.DeviceMaxLength > 0 && text.size() > field.DeviceMaxLength &&
+            text != LoadedText(index))
+            throw EInvalidParameter(QStringLiteral("%1: at most %2 characters")
+                                        .arg(field.Key)
+                                        .arg(field.DeviceMaxLength),
+                                    field.Key);
         const TMib& mib = m_write[m_bindings[index].WriteRow];
         if (mib.MibType != mibMacAddress && mib.MibType != mibSixMacs)
             break;
@@ -315,15 +356,6 @@ TMibArray TCfgPageModel::BuildWriteArray() const {
     return write;
 }
 
-void TCfgPageModel::StoreToDevice() {
-    if (!m_modified)
-        return;
-    const TMibArray write = BuildWriteArray();
-    if (!write.isEmpty())
-        WriteMibs(write);
-    AfterStore();
-}
-
 void TCfgPageModel::ExportToFile(TProfileFile& file) const {
     for (int i = 0; i < m_fields.size(); ++i) {
         const TCfgField& field = m_fields[i];
@@ -384,14 +416,15 @@ bool TCfgPageModel::ImportFromFile(const TProfileFile& file) {
             state.Text = IpAddressText(address);
             break;
         }
+        // A value that is no number is refused: a default in its place would go to the device.
         case TCfgFieldKind::Number:
-            state.Text = QString::number(file.ReadInteger(m_section, field.Key, defaultNumber));
+            state.Text = QString::number(file.ReadNumber(m_section, field.Key, defaultNumber));
             break;
         case TCfgFieldKind::Check:
-            state.Checked = file.ReadBool(m_section, field.Key, defaultNumber != 0);
+            state.Checked = file.ReadNumber(m_section, field.Key, defaultNumber) != 0;
             break;
         case TCfgFieldKind::Choice:
-            state.Position = ClampPosition(file.ReadInteger(m_section, field.Key, defaultNumber),
+            state.Position = ClampPosition(file.ReadNumber(m_section, field.Key, defaultNumber),
                                            ChoiceCount(state));
             break;
         }

@@ -21,6 +21,7 @@
 //   - a line edit's maximum length is TypingLimit(i): a longer value read from a device is
 //     shown whole (and written back unchanged unless it is edited).
 
+#include "core/config/cfg_page_job.h"
 #include "core/hosts/device_info.h"
 #include "core/snmp/mib.h"
 
@@ -48,7 +49,10 @@ struct TCfgField {
     QString WriteMib;      // Name of the variable of the write array it is stored into; empty: none
     TIndexNameAry Choices; // Choice: items in order, Index = wire code
     int MaxLength = 0;     // Text: what the operator may type (0: no limit)
-    int Min = 0;           // Number: the range a store clamps to
+    // Text: the most characters the device takes. A longer text is refused before anything is
+    // sent, unless it is the value the device itself gave (0: not checked).
+    int DeviceMaxLength = 0;
+    int Min = 0; // Number: the range a store clamps to
     int Max = 0;
     int EmptyValue = 0;           // Number: stored for an empty text
     int OnValue = 1;              // Check: written when checked
@@ -102,6 +106,10 @@ public:
 
 inline constexpr const char* kInvalidParameterTitle = "Invalid Paramater";
 
+// The longest text the devices take in a name, the SSID, an SNMP community and a MAC access
+// entry's identification (a longer one is answered badValue).
+inline constexpr int kDeviceTextLength = 32;
+
 class TCfgPageModel : public QObject {
     Q_OBJECT
 public:
@@ -120,12 +128,17 @@ public:
     // Emits PageModified() whenever `value` is true.
     void SetModified(bool value);
 
-    // Reads the page's arrays (one GetRequest each) and shows them; a failed read changes
-    // nothing and throws the request manager's error.
-    virtual void LoadFromDevice();
-    // When Modified: Check(), then one SetRequest with the write array; Modified is false
-    // afterwards. Throws EInvalidParameter (nothing sent) or the request manager's error.
-    virtual void StoreToDevice();
+    // The load and the store as jobs (core/config/cfg_page_job.h), whose requests a runner
+    // may send from another thread. A load reads the page's arrays (one GetRequest each) and
+    // shows them; a failed read changes nothing. A store (an empty job when not Modified)
+    // runs Check() at once (throws EInvalidParameter, nothing is sent), then sends one
+    // SetRequest with the write array; Modified is false afterwards, and stays true when a
+    // request fails. Pages with other requests override them.
+    virtual TCfgPageJob LoadJob();
+    virtual TCfgPageJob StoreJob();
+    // The same jobs run here through Manager(); they throw the request manager's error.
+    void LoadFromDevice();
+    void StoreToDevice();
     // Writes the page's keys into its section.
     virtual void ExportToFile(TProfileFile& file) const;
     // Reads the page's section into the fields and sets Modified. A file without the section
@@ -198,10 +211,8 @@ protected:
     // within the new items.
     void SetChoices(int index, const TIndexNameAry& choices);
 
-    // Requests through Manager() to HostInfo().Address.
-    void ReadMibs(TMibArray& mibs);
-    void WriteMibs(const TMibArray& mibs);
-    void WriteMib(const TMib& mib);
+    // Copies of the read arrays whose data a job may change on another thread.
+    QList<TMibArray> DetachedReads() const;
 
     // Index of the variable called `name`; -1 when the array has none.
     static int RowOf(const TMibArray& mibs, const QString& name);
@@ -212,7 +223,7 @@ protected:
     virtual void BeforeFill() {} // load: after the reads, before the fields
     virtual void AfterFill() {}  // load: after the fields
     virtual void BeforeStore(TMibArray& /*write*/) const {} // store: the filled write array
-    virtual void AfterStore() { SetModified(false); }       // store: after the SetRequest
+    virtual void AfterStore() { SetModified(false); }       // store: after the requests
     virtual void AfterImport() {}                           // import: after the fields
     virtual void FieldEdited(int /*index*/) {}              // an operator's edit, before the rules
     virtual void UpdateRules() {}                           // shown/enabled states; runs after all
@@ -232,6 +243,8 @@ private:
         int WriteRow = -1;
     };
     void FillField(int index);
+    // The text the last load showed for a field (empty when it was not loaded).
+    QString LoadedText(int index) const;
     void StoreField(int index, TMibArray& write) const;
     void CheckField(int index) const;
     void AfterEdit(int index);

@@ -11,8 +11,8 @@ public:
     TCfgPlaceholderPage(const TDeviceInfo& host, const QString& section, QObject* parent = nullptr)
         : TCfgPageModel(host, section, parent) {}
 
-    void LoadFromDevice() override {}
-    void StoreToDevice() override {}
+    TCfgPageJob LoadJob() override { return {}; }
+    TCfgPageJob StoreJob() override { return {}; }
     void ExportToFile(TProfileFile& /*file*/) const override {}
     bool ImportFromFile(const TProfileFile& /*file*/) override { return false; }
 };

@@ -1,5 +1,6 @@
 #include "core/config/cfg_snmp_page.h"
 
+#include "core/config/profile_file.h"
 #include "core/snmp/mib_tables.h"
 
 namespace {
@@ -83,6 +84,16 @@ void TCfgSNMPPage::RowToMibs(const QStringList& texts, TMibArray& row) const {
         throw EConvertError(QStringLiteral("\"%1\" is not a valid IP address").arg(addressText));
     row[0].Value = IpAddressText(address);
     // The community is sent as it is; no message ever quotes it.
-    row[1].Value = texts.value(colPassword);
+    const QString community = texts.value(colPassword);
+    if (community.size() > kDeviceTextLength)
+        throw EConvertError(QStringLiteral("%1: at most %2 characters")
+                                .arg(ColumnTitles().at(colPassword))
+                                .arg(kDeviceTextLength));
+    row[1].Value = community;
     row[2].Value = QString::number(RightsCode(texts.value(colAccessRights)));
+}
+
+void TCfgSNMPPage::ExportToFile(TProfileFile& file) const {
+    file.EraseSection(Section());
+    TCfgTablePageModel::ExportToFile(file);
 }

@@ -7,9 +7,9 @@
 // The community is a secret (the password column is the page's secret column): the list shows
 // it masked (DisplayCell), no error text names it, a listing of differences does not print
 // its rows, and only the file keeps it (the file must stay re-importable; it is readable by
-// its owner only). A row without an address is stored as 0.0.0.0 with an empty community and rights
-// 3
-// ("Disabled"); a rights text or code outside the table counts as "Disabled".
+// its owner only). A row without an address is stored as 0.0.0.0 with an empty community and
+// rights 3 ("Disabled"); a rights text or code outside the table counts as "Disabled". A
+// community longer than the device takes refuses the store.
 //
 // One row is edited in TFormSNMPNewEdit: EditOfRow gives the dialog's values, CheckEdit is its
 // OK check ("Password is Empty"), EditRow and ClearRow are acSNMPEdit and acSNMPClear.
@@ -49,6 +49,9 @@ public:
     // modified unless the row already holds those texts.
     void EditRow(int row, const TEdit& edit);
     void ClearRow(int row);
+
+    // Rows of an older, longer list must not survive in the file: the section is erased first.
+    void ExportToFile(TProfileFile& file) const override;
 
 protected:
     QStringList RowFromMibs(const TMibArray& row) const override;

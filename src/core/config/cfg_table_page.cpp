@@ -5,6 +5,7 @@
 #include "core/config/profile_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -12,22 +13,6 @@ namespace {
 // Thrown by the walk's progress callback once the last wanted row was read: it ends the walk
 // without a further request (the rows read so far are kept by GetTable).
 struct TWalkDone {};
-
-// Hides the panel when a transfer ends, also by an exception.
-template <typename Hide> class TPanelGuard {
-public:
-    TPanelGuard(bool shown, Hide hide) : m_shown(shown), m_hide(hide) {}
-    ~TPanelGuard() {
-        if (m_shown)
-            m_hide();
-    }
-    TPanelGuard(const TPanelGuard&) = delete;
-    TPanelGuard& operator=(const TPanelGuard&) = delete;
-
-private:
-    bool m_shown;
-    Hide m_hide;
-};
 
 } // namespace
 
@@ -78,7 +63,7 @@ void TCfgTablePageModel::SetProgressPanel(int rows, const QString& loadText,
 
 int TCfgTablePageModel::FileRowCount(const TProfileFile& file, const QString& section,
                                      const QString& key) {
-    return Clamp(0, file.ReadInteger(section, key, 0), kMaxFileRows);
+    return Clamp(0, file.ReadNumber(section, key, 0), kMaxFileRows);
 }
 
 void TCfgTablePageModel::SetRows(const QList<QStringList>& rows) {
@@ -147,45 +132,83 @@ void TCfgTablePageModel::HidePanel() {
         OnProgress(m_panel);
 }
 
-void TCfgTablePageModel::LoadRows(int lastIndex) {
-    if (!Manager())
-        throw std::logic_error("configuration page without a request manager");
-    TMibRows rows;
-    QList<int> indexes; // the device's index of each row read
-    if (lastIndex != 0) {
-        const bool panel = m_panelRows >= 0 && lastIndex > m_panelRows;
-        if (panel)
-            ShowPanel(m_panelLoadText, lastIndex);
-        TPanelGuard guard(panel, [this] { HidePanel(); });
+void TCfgTablePageModel::TransferStep(int step, bool panel, const QString& text, int maximum) {
+    if (Progress)
+        Progress(step);
+    if (!panel)
+        return;
+    if (!m_panel.Visible)
+        ShowPanel(text, maximum);
+    StepPanel(step);
+}
+
+namespace {
+
+// What a load job reads, shared by its requests and the page's thread.
+struct TTableRead {
+    QList<TMibArray> Reads;
+    TMibRows Rows;
+    QList<int> Indexes; // the device's index of each row read
+    int LastIndex = -1;
+    bool Panel = false;
+};
+
+} // namespace
+
+TCfgPageJob TCfgTablePageModel::TableLoadJob(const TLastIndex& lastIndex) {
+    auto read = std::make_shared<TTableRead>();
+    read->Reads = DetachedReads();
+    TMibArray columns = m_columns;
+    columns.detach();
+    const int panelRows = m_panelRows;
+    TCfgPageJob job;
+    job.Requests = [read, columns, panelRows, lastIndex, address = HostInfo().Address](
+                       TOidManager& manager, const TProgressCallback& step) {
+        for (TMibArray& mibs : read->Reads)
+            if (!mibs.isEmpty())
+                manager.GetMibs(address, mibs);
+        read->LastIndex = lastIndex ? lastIndex(read->Reads) : -1;
+        if (read->LastIndex == 0)
+            return;
+        read->Panel = panelRows >= 0 && read->LastIndex > panelRows;
         bool started = false;
-        const TProgressCallback step = [&](int index) {
+        const TProgressCallback walkStep = [&](int index) {
             if (started)
-                indexes.append(index);
+                read->Indexes.append(index);
             started = true;
-            if (Progress)
-                Progress(index);
-            if (panel)
-                StepPanel(index);
-            if (lastIndex > 0 && index >= lastIndex)
+            step(index);
+            if (read->LastIndex > 0 && index >= read->LastIndex)
                 throw TWalkDone{};
         };
         try {
-            Manager()->GetTable(HostInfo().Address, rows, step, m_columns);
+            manager.GetTable(address, read->Rows, walkStep, columns);
         } catch (const TWalkDone&) {
             // Every wanted row is read.
         }
-    }
-    TMibRows shown;
-    for (int i = 0; i < rows.size(); ++i)
-        if (lastIndex < 0 || indexes.value(i) <= lastIndex)
-            shown.append(rows[i]);
-    ShowReadRows(shown);
+    };
+    job.Step = [this, read](int index) {
+        TransferStep(index, read->Panel, m_panelLoadText, read->LastIndex);
+    };
+    job.Finish = [this, read] {
+        TMibRows shown;
+        for (int i = 0; i < read->Rows.size(); ++i)
+            if (read->LastIndex < 0 || read->Indexes.value(i) <= read->LastIndex)
+                shown.append(read->Rows[i]);
+        ShowReadRows(shown);
+        ShowReadValues(read->Reads);
+    };
+    job.Cleanup = [this] {
+        if (m_panel.Visible)
+            HidePanel();
+    };
+    return job;
 }
 
 void TCfgTablePageModel::ShowReadRows(const TMibRows& rows) {
     QList<QStringList> texts;
     for (const TMibArray& row : rows)
         texts.append(RowFromMibs(row));
+    m_loadedRows = static_cast<int>(texts.size());
     SetRows(texts);
 }
 
@@ -199,42 +222,47 @@ TMibRows TCfgTablePageModel::BuildWriteRows() const {
     return rows;
 }
 
-void TCfgTablePageModel::StoreRows() {
-    const TMibRows rows = BuildWriteRows();
-    if (rows.isEmpty())
-        return;
-    if (!Manager())
-        throw std::logic_error("configuration page without a request manager");
-    const bool panel = m_panelRows >= 0 && RowCount() > m_panelRows;
-    if (panel)
-        ShowPanel(m_panelStoreText, RowCount() / 5);
-    TPanelGuard guard(panel, [this] { HidePanel(); });
-    Manager()->SetTable(HostInfo().Address, rows, [&](int group) {
-        if (Progress)
-            Progress(group);
-        if (panel)
-            StepPanel(group);
-    });
-}
-
-void TCfgTablePageModel::LoadFromDevice() {
-    // Everything is read before anything is shown: a failed request changes nothing.
-    QList<TMibArray> reads = ReadArrays();
-    for (TMibArray& mibs : reads)
-        if (!mibs.isEmpty())
-            ReadMibs(mibs);
-    LoadRows();
-    ShowReadValues(reads);
-}
-
-void TCfgTablePageModel::StoreToDevice() {
+TCfgPageJob TCfgTablePageModel::TableStoreJob(bool withRows, const TWriteFields& writeFields,
+                                              const std::function<void()>& finish) {
     if (!Modified())
-        return;
-    const TMibArray write = BuildWriteArray(); // every row is checked first
-    StoreRows();
-    if (!write.isEmpty())
-        WriteMibs(write);
-    AfterStore();
+        return {};
+    // Every row is checked (Check) before any request.
+    auto write = std::make_shared<TMibArray>(BuildWriteArray());
+    auto rows = std::make_shared<TMibRows>(withRows ? BuildWriteRows() : TMibRows());
+    const bool panel = m_panelRows >= 0 && rows->size() > m_panelRows;
+    const int groups = static_cast<int>(rows->size()) / 5;
+    TCfgPageJob job;
+    job.Requests = [write, rows, writeFields, address = HostInfo().Address](
+                       TOidManager& manager, const TProgressCallback& step) {
+        if (!rows->isEmpty())
+            manager.SetTable(address, *rows, step);
+        if (writeFields)
+            writeFields(manager, address, *write);
+        else if (!write->isEmpty())
+            manager.SetMibs(address, *write);
+    };
+    job.Step = [this, panel, groups](int group) {
+        TransferStep(group, panel, m_panelStoreText, groups);
+    };
+    job.Finish = [this, finish] {
+        if (finish)
+            finish();
+        else
+            AfterStore();
+    };
+    job.Cleanup = [this] {
+        if (m_panel.Visible)
+            HidePanel();
+    };
+    return job;
+}
+
+TCfgPageJob TCfgTablePageModel::LoadJob() {
+    return TableLoadJob();
+}
+
+TCfgPageJob TCfgTablePageModel::StoreJob() {
+    return TableStoreJob(true);
 }
 
 void TCfgTablePageModel::CheckPage() const {

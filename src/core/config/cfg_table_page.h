@@ -4,11 +4,11 @@
 // rows as the list shows them (one text per column), beside the page's plain fields, which
 // the generic path of TCfgPageModel handles as on every page.
 //
-// What a table page does in its own LoadFromDevice / StoreToDevice (their order differs from
-// page to page): LoadRows() walks the table (GetTable) and turns each device row into texts
-// with RowFromMibs; StoreRows() turns the texts back with RowToMibs and writes them five rows
-// per SetRequest (SetTable). Check() runs RowToMibs on every row first, so a row that cannot
-// be converted refuses the store before anything is sent.
+// A table page's load reads its arrays, then walks the table (GetTable) and turns each device
+// row into texts with RowFromMibs; its store turns the texts back with RowToMibs, writes them
+// five rows per SetRequest (SetTable), then the write array. Pages with another order build
+// their jobs from TableLoadJob / TableStoreJob. Check() runs RowToMibs on every row first, so
+// a row that cannot be converted refuses the store before anything is sent.
 //
 // In the file each row is one key (RowKey(i), in RowSection()) whose value is the row's texts
 // joined by TAB; TAB, CR and LF inside a text become blanks. A page may keep the number of its
@@ -36,6 +36,8 @@ public:
     int ColumnCount() const { return static_cast<int>(m_titles.size()); }
     const QStringList& ColumnTitles() const { return m_titles; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // The rows the last load showed (the device's rows as they were read).
+    int LoadedRowCount() const { return m_loadedRows; }
     const QStringList& Row(int row) const { return m_rows.at(row); }
     QString Cell(int row, int column) const { return m_rows.at(row).value(column); }
     // What the list shows in a cell: the cell's text, or for a secret column one asterisk per
@@ -57,8 +59,8 @@ public:
     // Ascending by the column's text, compared byte by byte (the order rows are written in).
     void SortRows(int column);
 
-    // Called after each request of a table transfer: 0 first, then the row index read (load)
-    // or the group of five rows written (store).
+    // Called (on the page's thread) after each request of a table transfer: 0 first, then the
+    // row index read (load) or the group of five rows written (store).
     TProgressCallback Progress;
     // The progress panel, for pages that have one: called when it shows, at each step and when
     // it hides (also after a failure). The window shows the state and repaints.
@@ -74,10 +76,9 @@ public:
     const TMibArray& Columns() const { return m_columns; }
 
     // The generic load and store of a table page: the page's arrays (one GetRequest each) and
-    // the rows; the rows (SetTable), then the write array in one SetRequest. Pages with
-    // another order override them.
-    void LoadFromDevice() override;
-    void StoreToDevice() override;
+    // the rows; the rows (SetTable), then the write array in one SetRequest.
+    TCfgPageJob LoadJob() override;
+    TCfgPageJob StoreJob() override;
     void ExportToFile(TProfileFile& file) const override;
     bool ImportFromFile(const TProfileFile& file) override;
     // The page's secret fields, and with a secret column every row key of RowSection().
@@ -122,13 +123,21 @@ protected:
     // The panel shows for loads and stores of more than `rows` rows, with these texts.
     void SetProgressPanel(int rows, const QString& loadText, const QString& storeText);
 
-    // Walks the table and shows its rows. With `lastIndex` >= 0 only the rows whose device
-    // index is at most lastIndex are shown, and the walk stops there (0: no request at all);
-    // a page with a panel shows it when lastIndex is beyond the panel's row count. A failed
-    // walk changes nothing.
-    void LoadRows(int lastIndex = -1);
-    // Writes the rows (nothing for an empty list), with the panel beyond its row count.
-    void StoreRows();
+    // A load job: the page's arrays, then the walk of the table; nothing is shown unless all
+    // of it succeeds. `lastIndex` (run by the job's requests, on the read arrays; none: -1)
+    // gives the last device index to read: only rows up to it are shown and the walk stops
+    // there (0: no walk at all); a page with a panel shows it when that is beyond the panel's
+    // row count.
+    using TLastIndex = std::function<int(const QList<TMibArray>& reads)>;
+    TCfgPageJob TableLoadJob(const TLastIndex& lastIndex = {});
+    // A store job (empty when not Modified): Check() at once, then the rows when `withRows`
+    // (none for an empty list; the panel beyond its row count), then `writeFields` with the
+    // filled write array (by default one SetRequest, none when it is empty); then Finish is
+    // `finish` (by default AfterStore).
+    using TWriteFields =
+        std::function<void(TOidManager& manager, const QString& address, const TMibArray& write)>;
+    TCfgPageJob TableStoreJob(bool withRows, const TWriteFields& writeFields = {},
+                              const std::function<void()>& finish = {});
     void CheckPage() const override;
     void SetRows(const QList<QStringList>& rows);
     // The section's integer key within 0..kMaxFileRows (a missing key gives 0).
@@ -140,11 +149,15 @@ private:
     void ShowPanel(const QString& text, int maximum);
     void StepPanel(int position);
     void HidePanel();
+    // A step of a transfer on the page's thread: Progress, and the panel when the transfer
+    // shows one (shown at its first step).
+    void TransferStep(int step, bool panel, const QString& text, int maximum);
 
     TMibArray m_columns;
     QStringList m_titles;
     bool m_canResize = false;
     QList<QStringList> m_rows;
+    int m_loadedRows = 0;
     int m_countField = -1;
     QList<int> m_secretColumns;
     int m_panelRows = -1; // -1: the page has no panel

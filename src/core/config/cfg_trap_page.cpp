@@ -1,5 +1,6 @@
 #include "core/config/cfg_trap_page.h"
 
+#include "core/config/profile_file.h"
 #include "core/snmp/mib_tables.h"
 
 namespace {
@@ -35,13 +36,6 @@ QStringList TCfgTrapPage::RowOfEdit(const TEdit& edit) {
     return {text, PortText(text, edit.PortType)};
 }
 
-QString TCfgTrapPage::CheckEdit(const TEdit& edit) {
-    quint32 address = 0;
-    if (!ParseIpAddressText(edit.Address, address))
-        return QStringLiteral("\"%1\" is not a valid IP address").arg(edit.Address);
-    return {};
-}
-
 void TCfgTrapPage::EditRow(int row, const TEdit& edit) {
     SetRow(row, RowOfEdit(edit));
 }
@@ -64,4 +58,9 @@ void TCfgTrapPage::RowToMibs(const QStringList& texts, TMibArray& row) const {
     // Without a port text (no receiver, a cleared row) the port type is 0.
     row[1].Value = texts.value(colPortType) == PortTypeTexts().at(1) ? QStringLiteral("1")
                                                                      : QStringLiteral("0");
+}
+
+void TCfgTrapPage::ExportToFile(TProfileFile& file) const {
+    file.EraseSection(Section());
+    TCfgTablePageModel::ExportToFile(file);
 }

@@ -8,8 +8,8 @@
 // A row without an address is stored as 0.0.0.0, and a row without a port type (an empty
 // receiver, a cleared row) is stored with port type 0.
 //
-// One row is edited in TFormTrapNewEdit: EditOfRow gives the dialog's values, CheckEdit is its
-// OK check, EditRow and ClearRow are acTrapEdit and acTrapClear.
+// One row is edited in TFormTrapNewEdit: EditOfRow gives the dialog's values, EditRow and
+// ClearRow are acTrapEdit and acTrapClear.
 
 #include "core/config/cfg_table_page.h"
 
@@ -37,14 +37,14 @@ public:
     // type 1 for "Wireless", else 0), and the row of the dialog's values.
     static TEdit EditOfRow(const QStringList& row);
     static QStringList RowOfEdit(const TEdit& edit);
-    // TFormTrapNewEdit's OK: it refuses only an address that is not four numbers 0..255
-    // ("Invalid Paramater" text), which the IP address control never gives.
-    static QString CheckEdit(const TEdit& edit);
 
     // acTrapEdit and acTrapClear ("0.0.0.0", no port type); both mark the page modified
     // unless the row already holds those texts.
     void EditRow(int row, const TEdit& edit);
     void ClearRow(int row);
+
+    // Rows of an older, longer list must not survive in the file: the section is erased first.
+    void ExportToFile(TProfileFile& file) const override;
 
 protected:
     QStringList RowFromMibs(const TMibArray& row) const override;

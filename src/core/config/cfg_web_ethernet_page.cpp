@@ -162,13 +162,19 @@ void TCfgWebEthernetPage::BeforeStore(TMibArray& write) const {
         write.removeAt(connect);
 }
 
-void TCfgWebEthernetPage::StoreToDevice() {
-    if (!Modified())
-        return;
-    const TMibArray write = BuildWriteArray();
+TCfgPageJob TCfgWebEthernetPage::StoreJob() {
     // The fixed addresses first, and only when they are used.
-    if (FixedAddressesShown())
-        StoreRows();
-    WriteMibs(write);
-    AfterStore();
+    return TableStoreJob(FixedAddressesShown());
+}
+
+bool TCfgWebEthernetPage::ImportFromFile(const TProfileFile& file) {
+    if (!TCfgTablePageModel::ImportFromFile(file))
+        return false;
+    if (RowCount() >= LoadedRowCount())
+        return true;
+    QList<QStringList> rows;
+    for (int i = 0; i < LoadedRowCount(); ++i)
+        rows.append(i < RowCount() ? Row(i) : QStringList{QString::fromLatin1(kZeroMacText)});
+    SetRows(rows);
+    return true;
 }

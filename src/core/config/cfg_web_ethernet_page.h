@@ -36,7 +36,10 @@ public:
     // 60..60000; another text stays as it is and never raises here.
     void LeaveIdleTime();
 
-    void StoreToDevice() override;
+    TCfgPageJob StoreJob() override;
+    // A file with fewer fixed addresses than the device held at the last load gives the
+    // rows after them as 00:00:00:00:00:00, so that a store clears the device's old ones.
+    bool ImportFromFile(const TProfileFile& file) override;
 
 protected:
     QStringList RowFromMibs(const TMibArray& row) const override;

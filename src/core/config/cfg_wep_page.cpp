@@ -192,7 +192,9 @@ void TCfgWepPage::BeforeStore(TMibArray& write) const {
         write[authentication].Value = QStringLiteral("3");
 }
 
-void TCfgWepPage::AfterStore() {
-    // The boxes go back to "**" and Modified is cleared.
-    LoadFromDevice();
+TCfgPageJob TCfgWepPage::StoreJob() {
+    TCfgPageJob store = TCfgPageModel::StoreJob();
+    if (!store)
+        return store;
+    return ChainPageJobs(std::move(store), LoadJob());
 }

@@ -35,10 +35,12 @@ public:
     // the page modified. Nothing happens without a passphrase.
     void GenerateKeys();
 
+    // The store, then a load: the boxes go back to "**" and Modified is cleared.
+    TCfgPageJob StoreJob() override;
+
 protected:
     void AfterFill() override;
     void BeforeStore(TMibArray& write) const override;
-    void AfterStore() override;
     void AfterImport() override;
     void FieldEdited(int index) override;
     void UpdateRules() override;

@@ -50,6 +50,7 @@ TCfgWirelessPage::TCfgWirelessPage(const TDeviceInfo& host, TVariant variant, QO
                                                        : variant == wlBridge ? "Bridge Name"
                                                                              : "AP Alias Name");
     name.MaxLength = ap ? 20 : 0;
+    name.DeviceMaxLength = kDeviceTextLength;
     AddField(name);
 
     // Shown and changed only by an import.
@@ -60,6 +61,7 @@ TCfgWirelessPage::TCfgWirelessPage(const TDeviceInfo& host, TVariant variant, QO
     TCfgField ssid = CfgField(QStringLiteral("SSID"), TCfgFieldKind::Text);
     ssid.ReadMib = ssid.WriteMib = QStringLiteral("Domain Name(SSID)");
     ssid.MaxLength = 32;
+    ssid.DeviceMaxLength = kDeviceTextLength;
     ssid.ImportDefault = QStringLiteral("Any");
     AddField(ssid);
 

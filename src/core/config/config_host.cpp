@@ -5,7 +5,7 @@
 #include "core/snmp/mib_tables.h"
 #include "core/snmp/oid_manager.h"
 
-TDeviceInfo IdentifyHost(TOidManager& manager, const QString& address) {
+TDeviceInfo IdentifyHost(TOidManager& manager, const QString& address, bool* answered) {
     // The same two steps, and the same rules, as a hosts-view row's first poll cycles.
     THostRow row;
     row.Device.Address = address;
@@ -13,6 +13,8 @@ TDeviceInfo IdentifyHost(TOidManager& manager, const QString& address) {
     bool settled = false;
     TMibArray identification = IdentificationMibs();
     manager.GetMibs(address, identification);
+    if (answered)
+        *answered = true;
     if (ApplyRowPollDone(row, identification, settled) != TNextMibs::RowList)
         throw EError(QStringLiteral("%1 does not report a known product type").arg(address));
     TMibArray status = RowListMibs(row.Device.ProductType);

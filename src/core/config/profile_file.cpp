@@ -92,8 +92,12 @@ void TProfileFile::Save(const QString& fileName) const {
     // Applies to the temporary file, which then replaces the old one with this mode.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray data = Data();
-    if (file.write(data) != data.size() || !file.commit())
+    // flush() is checked on its own: after a buffered write that fails on a full disk,
+    // QSaveFile::commit() (Qt 6.4) still answers true and puts the truncated file in place.
+    if (file.write(data) != data.size() || !file.flush() || !file.commit()) {
+        file.cancelWriting();
         throw EError(failure);
+    }
 }
 
 void TProfileFile::SetData(const QByteArray& data) {
@@ -196,6 +200,19 @@ int TProfileFile::ReadInteger(const QString& section, const QString& key, int de
     int value = 0;
     if (!ValueExists(section, key) || !ParseProfileInteger(ReadString(section, key, {}), value))
         return defaultValue;
+    return value;
+}
+
+int TProfileFile::ReadNumber(const QString& section, const QString& key, int defaultValue) const {
+    if (!ValueExists(section, key))
+        return defaultValue;
+    const QString text = ReadString(section, key, {});
+    if (text.trimmed().isEmpty())
+        return defaultValue;
+    int value = 0;
+    if (!ParseProfileInteger(text, value))
+        throw EConvertError(
+            QStringLiteral("[%1] %2: \"%3\" is not a number").arg(section, key, text.left(40)));
     return value;
 }
 

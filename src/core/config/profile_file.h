@@ -50,6 +50,9 @@ public:
                        const QString& defaultValue) const;
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    // For values that go to a device: as ReadInteger, but a value that is no number throws
+    // EConvertError naming "[section] key" (a missing or blank value still gives the default).
+    int ReadNumber(const QString& section, const QString& key, int defaultValue) const;
 
     // CR and LF in `value` become blanks: a value never starts another line.
     void WriteString(const QString& section, const QString& key, const QString& value);

@@ -3,7 +3,6 @@
 #include "core/common/ipv4.h"
 #include "core/config/cfg_page_model.h"
 #include "gui/config/form_cfg_child.h"
-#include "gui/config/mib_binding.h"
 #include "gui/controls/ph_ip_address.h"
 
 #include <QAbstractButton>

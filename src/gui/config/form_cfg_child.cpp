@@ -7,7 +7,6 @@
 #include "gui/config/form_cfg_parent.h"
 
 #include <QCoreApplication>
-#include <stdexcept>
 
 TFormCfgChild::TFormCfgChild(QWidget* dialog, bool sharesManager, const TDeviceInfo& hostInfo,
                              QWidget* sheet, TCfgPageModel& model)
@@ -49,24 +48,6 @@ void TFormCfgChild::ExportToFile(TProfileFile& file) const {
 
 bool TFormCfgChild::ImportFromFile(const TProfileFile& file) {
     return m_model.ImportFromFile(file);
-}
-
-void TFormCfgChild::ReadMibs(TMibArray& mibs) {
-    if (!Manager)
-        throw std::logic_error("configuration page without a request manager");
-    Manager->GetMibs(HostInfo.Address, mibs, High(mibs));
-}
-
-void TFormCfgChild::WriteMib(const TMib& mib) {
-    if (!Manager)
-        throw std::logic_error("configuration page without a request manager");
-    Manager->SetMib(HostInfo.Address, mib);
-}
-
-void TFormCfgChild::WriteMibs(const TMibArray& mibs) {
-    if (!Manager)
-        throw std::logic_error("configuration page without a request manager");
-    Manager->SetMibs(HostInfo.Address, mibs, High(mibs));
 }
 
 void TFormCfgChild::SetManager(TOidManager* manager) {

@@ -46,11 +46,6 @@ public:
     // False when the file has no section for the page (the page is left as it is).
     virtual bool ImportFromFile(const TProfileFile& file);
 
-    // Requests to HostInfo.Address through Manager (they throw the manager's error).
-    void ReadMibs(TMibArray& mibs);
-    void WriteMib(const TMib& mib);
-    void WriteMibs(const TMibArray& mibs);
-
     // The dialog assigns its manager: the page and its model talk through it.
     void SetManager(TOidManager* manager);
     // Puts the focus on the control of the field `key`; false when the page has none.

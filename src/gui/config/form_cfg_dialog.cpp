@@ -81,11 +81,12 @@ TFormCfgDialog::TFormCfgDialog(const TCfgDialogInfo& dialog, const TDeviceInfo& 
         OnAfterStore = [this] { RequestEnd(); };
     }
 
-    // The IP tab is active and loaded before the dialog is shown.
+    // The IP tab is active; it is loaded as soon as the event loop runs (the dialog shows,
+    // busy, while the device answers), never while the caller waits for the constructor.
     m_pageControl->setCurrentIndex(0);
     m_current = m_pageControl->currentIndex();
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TFormCfgDialog::CurrentChanged);
-    PageControlChange();
+    QMetaObject::invokeMethod(this, &TFormCfgDialog::PageControlChange, Qt::QueuedConnection);
 }
 
 TFormCfgDialog::~TFormCfgDialog() = default;
@@ -168,9 +169,10 @@ void TFormCfgDialog::PageError(const TCfgMessage& message) {
 void TFormCfgDialog::bbtnOKClick() {
     pnlTool->setEnabled(false);
     const auto enable = qScopeGuard([this] { pnlTool->setEnabled(true); });
-    // Refused input is shown before anything is asked or written.
+    // Refused input is shown before anything is asked or written (the SSID rule only for a
+    // Wireless page that would be written).
     try {
-        Model().CheckForStore();
+        Model().CheckPages();
     } catch (const EInvalidParameter& error) {
         ShowInvalidParameter(error);
         return;

@@ -7,9 +7,9 @@
 // - A tab is loaded the first time it is shown; changing tabs is refused while a load or the
 //   store runs, and Bridge and WEB refuse to leave the Wireless tab with an ad-hoc SSID that
 //   is empty or "Any".
-// - OK first checks every modified page and the SSID of a loaded Wireless page: a refusal
-//   shows "Invalid Paramater", switches to the page, focuses the field and keeps the dialog
-//   open with nothing written. Then it asks the dialog's reset question: Yes stores every
+// - OK first checks every modified page (the SSID too, on a modified Wireless page): a
+//   refusal shows "Invalid Paramater", switches to the page, focuses the field and keeps the
+//   dialog open with nothing written. Then it asks the dialog's reset question: Yes stores every
 //   modified page (the dialog closes with OK when all are written), No closes it without
 //   writing, Cancel stays.
 // - A page whose variables the device lacks loses its tab and takes no further part; any
@@ -32,8 +32,8 @@ class TFormCfgDialog : public TFormCfgParent {
     Q_OBJECT
 public:
     // `timeout`: the request time-out (ms) of the dialog's manager, kept within 1000..30000.
-    // The IP page is loaded before the constructor returns; when that fails the dialog closes
-    // as soon as it is shown.
+    // The IP page is loaded once the event loop runs (as the dialog shows); when that fails
+    // the dialog closes as soon as it is shown.
     TFormCfgDialog(const TCfgDialogInfo& dialog, const TDeviceInfo& hostInfo,
                    TDialogServices& services, int timeout, QWidget* owner = nullptr);
     ~TFormCfgDialog() override;

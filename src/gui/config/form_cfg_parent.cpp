@@ -1,6 +1,7 @@
 #include "gui/config/form_cfg_parent.h"
 
 #include "core/common/posted_events.h"
+#include "core/config/cfg_job_worker.h"
 #include "core/config/cfg_page_model.h"
 #include "gui/app/busy_input_guard.h"
 #include "gui/app/dialog_services.h"
@@ -35,11 +36,17 @@ QEvent* CfgEvent(int type, const TCfgMessage& message) {
 TFormCfgParent::TFormCfgParent(const TCfgDialogInfo& dialog, const TDeviceInfo& hostInfo,
                                TDialogServices& services, QWidget* owner)
     : QDialog(owner), TFormHostInfo(hostInfo), m_services(services),
-      m_model(dialog, HostInfo, Manager.get()), m_busyGuard(new TBusyInputGuard(*this)) {
+      m_model(dialog, HostInfo, Manager.get()), m_busyGuard(new TBusyInputGuard(*this)),
+      m_worker(new TCfgJobWorker(this)) {
     m_pages = QList<TFormCfgChild*>(m_model.PageCount(), nullptr);
+    // Every request of the pages goes out from the worker; the manager is the worker's while
+    // it waits (the dialog is Busy then and sends nothing else).
+    m_model.SetJobRunner([this](TCfgPageJob& job) { m_worker->Run(job, *Manager); });
 }
 
 TFormCfgParent::~TFormCfgParent() {
+    // A request still out (the program ends) is waited for before the manager goes.
+    delete m_worker;
     // The pages are bound to the page models: they go first.
     for (TFormCfgChild* page : m_pages)
         delete page;
@@ -73,15 +80,22 @@ bool TFormCfgParent::LoadPage(int index) {
     if (OnBeforeLoadPage)
         OnBeforeLoadPage(index);
     SetBusy(true);
+    // Until the device's values are there the page shows none: it is greyed meanwhile.
+    TFormCfgChild* page = m_pages.value(index);
+    if (page)
+        page->setEnabled(false);
     bool loaded = false;
     try {
         m_model.LoadPage(index);
         loaded = true;
     } catch (const EError& error) {
-        PostPageError(index, error.Message());
+        PostPageError(index, error.Message(), error.Message());
     } catch (const std::exception& error) {
-        PostPageError(index, QString::fromLocal8Bit(error.what()));
+        const QString text = QString::fromLocal8Bit(error.what());
+        PostPageError(index, text, text);
     }
+    if (page)
+        page->setEnabled(true);
     SetBusy(false);
     if (OnAfterLoadPage)
         OnAfterLoadPage();
@@ -95,17 +109,24 @@ bool TFormCfgParent::StoreAllPages() {
     bool stored = false;
     std::optional<EInvalidParameter> refused;
     try {
-        m_model.StoreAllPages();
-        QCoreApplication::postEvent(this, new TStoreDoneEvent());
-        stored = true;
+        const TCfgStoreResult result = m_model.StorePages();
+        if (result.Ok()) {
+            QCoreApplication::postEvent(this, new TStoreDoneEvent());
+            stored = true;
+        } else {
+            // The request manager's text alone when no other page was written or left.
+            const bool partWay = !result.Written.isEmpty() || !result.NotWritten.isEmpty();
+            PostPageError(result.Failed,
+                          partWay ? StoreResultText(result, m_model.Captions()) : result.Error,
+                          result.Error);
+        }
     } catch (const EInvalidParameter& error) {
         refused = error;
-    } catch (const ECfgPageError& error) {
-        PostPageError(error.Page, error.Message());
     } catch (const EError& error) {
-        PostPageError(-1, error.Message());
+        PostPageError(-1, error.Message(), error.Message());
     } catch (const std::exception& error) {
-        PostPageError(-1, QString::fromLocal8Bit(error.what()));
+        const QString text = QString::fromLocal8Bit(error.what());
+        PostPageError(-1, text, text);
     }
     SetBusy(false);
     if (OnAfterStore)
@@ -116,10 +137,10 @@ bool TFormCfgParent::StoreAllPages() {
     return stored;
 }
 
-void TFormCfgParent::PostPageError(int index, const QString& text) {
-    ShowError(text);
+void TFormCfgParent::PostPageError(int index, const QString& shown, const QString& error) {
+    ShowError(shown);
     QCoreApplication::postEvent(
-        this, new TPageErrorEvent({index, TCfgDialogModel::IsOidNotFound(text) ? 1 : 0}));
+        this, new TPageErrorEvent({index, TCfgDialogModel::IsOidNotFound(error) ? 1 : 0}));
 }
 
 void TFormCfgParent::ShowError(const QString& text) {
@@ -151,6 +172,20 @@ bool TFormCfgParent::RunFileOperation(const std::function<void()>& operation) {
     return false;
 }
 
+bool TFormCfgParent::RunImport(const std::function<void()>& import) {
+    // Messages of earlier edits are handled first: what is pending afterwards is the import's.
+    QCoreApplication::sendPostedEvents(this, WM_CFG_PAGE_MODIFIED);
+    if (RunFileOperation(import))
+        return true;
+    // The pages are back as they were: their messages must not enable OK. They wait in the
+    // queue, or among the messages deferred while a page loaded.
+    QCoreApplication::removePostedEvents(this, WM_CFG_PAGE_MODIFIED);
+    m_deferred.removeIf([](const std::pair<int, TCfgMessage>& message) {
+        return message.first == WM_CFG_PAGE_MODIFIED;
+    });
+    return false;
+}
+
 void TFormCfgParent::ExportConfig() {
     TFormExportCfg dialog(HostInfo, m_services, this);
     if (m_services.ExecDialog(dialog) != QDialog::Accepted)
@@ -167,7 +202,7 @@ void TFormCfgParent::ImportConfig(const QStringList& captions) {
         return;
     const QString typed = dialog.FileName();
     const QList<bool> chosen = dialog.Chosen();
-    RunFileOperation([&] {
+    RunImport([&] {
         m_model.ImportConfig(chosen, typed, [this](int index) { return LoadPage(index); });
     });
 }
@@ -178,13 +213,9 @@ bool TFormCfgParent::WriteConfigFile(const QString& fileName) {
 }
 
 bool TFormCfgParent::ReadConfigFile(const QList<bool>& chosen, const QString& fileName) {
-    return RunFileOperation([&] {
+    return RunImport([&] {
         m_model.ReadConfigFile(chosen, fileName, [this](int index) { return LoadPage(index); });
     });
-}
-
-void TFormCfgParent::ProcessProgressEvents() {
-    ::ProcessProgressEvents();
 }
 
 void TFormCfgParent::CloseDialog(int result) {
@@ -216,10 +247,10 @@ bool TFormCfgParent::event(QEvent* event) {
     if (type != WM_CFG_PAGE_MODIFIED && type != WM_CFG_PAGE_ERROR && type != WM_CFG_STORE_DONE)
         return QDialog::event(event);
     // All three carry the same payload, each in an event class of its own.
-    const TCfgMessage message = type == WM_CFG_PAGE_MODIFIED
-                                    ? static_cast<TPageModifiedEvent*>(event)->Data
-                                : type == WM_CFG_PAGE_ERROR ? static_cast<TPageErrorEvent*>(event)->Data
-                                                            : static_cast<TStoreDoneEvent*>(event)->Data;
+    const TCfgMessage message =
+        type == WM_CFG_PAGE_MODIFIED ? static_cast<TPageModifiedEvent*>(event)->Data
+        : type == WM_CFG_PAGE_ERROR  ? static_cast<TPageErrorEvent*>(event)->Data
+                                     : static_cast<TStoreDoneEvent*>(event)->Data;
     if (Busy()) {
         // Handled after the running load or store, never inside it (progress runs events).
         m_deferred.append({type, message});

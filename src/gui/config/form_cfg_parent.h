@@ -11,8 +11,10 @@
 //                                        1: the device lacks the page's variables
 //   WM_CFG_STORE_DONE (0, 0)             every page was stored        -> OnStoreDone
 //
-// While Busy (a load or the store runs) the dialog cannot be closed or cancelled, and user
-// input to its widgets is dropped, also when a long exchange lets events run (progress).
+// The pages' requests go out from a worker thread (TCfgJobWorker): while a load or the store
+// waits for the device, the station's event loop goes on (other windows, polls, repaints),
+// and the dialog is Busy: it cannot be closed or cancelled, user input to its widgets is
+// dropped, and the messages that arrive are handled once the request is over.
 
 #include "core/config/cfg_dialog_model.h"
 #include "gui/config/form_host_info.h"
@@ -24,6 +26,7 @@
 
 class EInvalidParameter;
 class TBusyInputGuard;
+class TCfgJobWorker;
 class TDialogServices;
 class TFormCfgChild;
 
@@ -65,20 +68,18 @@ public:
     bool LoadPage(int index);
     // Checks the modified pages (a refusal shows "Invalid Paramater" and the field; nothing is
     // sent), then stores them in page order; true after WM_CFG_STORE_DONE was posted. A
-    // request failure shows its text and posts WM_CFG_PAGE_ERROR for the page.
+    // request failure shows its text (with the pages written and not written, when there are
+    // any: StoreResultText) and posts WM_CFG_PAGE_ERROR for the page.
     bool StoreAllPages();
 
     // The export and import dialogs, and the file operations they end in. Errors (a value
-    // that cannot be written, a file that cannot be, "Invalid Config File !") are shown in an
-    // error box; the dialog goes on.
+    // that cannot be written, a file that cannot be, "Invalid Config File !", a file without
+    // the chosen pages) are shown in an error box; the dialog goes on. An import that fails
+    // leaves every page, and OK, as they were.
     void ExportConfig();
     void ImportConfig(const QStringList& captions);
     bool WriteConfigFile(const QString& fileName);
     bool ReadConfigFile(const QList<bool>& chosen, const QString& fileName);
-
-    // For pages whose exchange reports progress: runs pending events (repaints, timers)
-    // while the dialog is Busy, so input to it is dropped (TBusyInputGuard).
-    void ProcessProgressEvents();
 
     // Closes with `result` now, or as soon as the dialog is shown when it is not yet (a load
     // that failed while the dialog was built).
@@ -100,13 +101,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void PostPageError(int index, const QString& text);
+    // Shows `shown` and posts WM_CFG_PAGE_ERROR for the page, with lParam from the request
+    // manager's `error` text.
+    void PostPageError(int index, const QString& shown, const QString& error);
     bool RunFileOperation(const std::function<void()>& operation);
+    // An import: when it fails, the page-modified messages it caused are dropped.
+    bool RunImport(const std::function<void()>& import);
 
     TDialogServices& m_services;
     TCfgDialogModel m_model;
     QList<TFormCfgChild*> m_pages;
     TBusyInputGuard* m_busyGuard; // child of the dialog
+    TCfgJobWorker* m_worker;      // child of the dialog
     // Messages that arrived while Busy, posted again when it ends.
     QList<std::pair<int, TCfgMessage>> m_deferred;
     bool m_closePending = false;

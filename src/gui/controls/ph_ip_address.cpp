@@ -1,11 +1,16 @@
 #include "gui/controls/ph_ip_address.h"
 
+#include "core/common/error.h"
+#include "core/common/ipv4.h"
+#include "core/snmp/mib.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -242,4 +247,18 @@ void TphIPAddress::FocusChanged(QWidget* old, QWidget* now) {
         emit OnEnter();
     else if (wasInside && !isInside)
         emit OnExit();
+}
+
+void TextToIPAddress(const QString& text, TphIPAddress* ip) {
+    const std::optional<uint32_t> address = ParseIpv4(text);
+    if (!address) {
+        QStringList parts;
+        SplitText(parts, text, QStringLiteral("."));
+        if (parts.size() < 4)
+            throw EListError(QStringLiteral("List index out of bounds (%1)").arg(parts.size()));
+        throw EConvertError(QStringLiteral("'%1' is not a valid IP address").arg(text));
+    }
+    const std::array<uint8_t, 4> fields = Ipv4Fields(*address);
+    for (int i = 0; i < 4; ++i)
+        ip->SetField(i, fields[static_cast<size_t>(i)]);
 }

@@ -8,6 +8,7 @@
 // at a field's start, Right at its end and Backspace at its start move between the fields.
 
 #include <QFrame>
+#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -73,3 +74,8 @@ private:
     bool m_creatingWindow = false;
     bool m_settingAddress = false;
 };
+
+// Shows the dotted address `text` (core/common/ipv4.h: four decimal parts 0..255) in the
+// control. Throws EListError for fewer than four parts and EConvertError for any other text
+// that is not an address; the control then keeps its fields.
+void TextToIPAddress(const QString& text, TphIPAddress* ip);

@@ -1,6 +1,9 @@
 // The order of every sortable list: byte-wise over the Latin-1 texts.
 
 #include "core/common/list_compare.h"
+#include "core/config/cfg_mac_page.h"
+#include "core/hosts/host_rows_model.h"
+#include "core/traps/trap_log_model.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -81,4 +85,67 @@ TEST(ListCompare, CharactersBeyondLatin1SortAfterLatin1AndStayApart) {
     std::stable_sort(texts.begin(), texts.end(),
                      [](const QString& x, const QString& y) { return CompareListTexts(x, y) < 0; });
     EXPECT_EQ(texts, (QStringList{"?", "A", "a", "b", "\u00e9", "\u20ac"}));
+}
+
+// The hosts view, the trap view and the lists of the configuration pages sort alike: by the
+// bytes of the Latin-1 texts, a text ending at its first NUL, whatever lies beyond Latin-1
+// after it all.
+TEST(ListCompare, EveryListSortsAlike) {
+    const QStringList texts = {
+        QStringLiteral("b"), QStringLiteral("\u20ac"), QString::fromLatin1("x\0b", 3),
+        QStringLiteral("A"), QStringLiteral("\u00e9"), QString::fromLatin1("x\0a", 3),
+        QStringLiteral("?"), QStringLiteral("a"),      QStringLiteral("\u00c9"),
+        QStringLiteral("x"), QStringLiteral("\u00ff"), QStringLiteral("a b"),
+    };
+    // The order the comparison gives (stable: equal texts keep their places).
+    const QStringList expected = {
+        QStringLiteral("?"),
+        QStringLiteral("A"),
+        QStringLiteral("a"),
+        QStringLiteral("a b"),
+        QStringLiteral("b"),
+        QString::fromLatin1("x\0b", 3),
+        QString::fromLatin1("x\0a", 3),
+        QStringLiteral("x"),
+        QStringLiteral("\u00c9"),
+        QStringLiteral("\u00e9"),
+        QStringLiteral("\u00ff"),
+        QStringLiteral("\u20ac"),
+    };
+
+    TDeviceInfo host;
+    host.ProductType = ptLX310;
+    host.Features = ftMacAccess;
+    TCfgMacPage page(host);
+    for (const QString& text : texts)
+        page.AddEntry({false, QStringLiteral("00:11:22:33:44:55"), text});
+    page.SortRows(TCfgMacPage::colIdentification);
+    QStringList pages;
+    for (int i = 0; i < page.RowCount(); ++i)
+        pages << page.Cell(i, TCfgMacPage::colIdentification);
+    EXPECT_EQ(pages, expected);
+
+    THostRowsModel hosts;
+    for (const QString& text : texts) {
+        auto row = std::make_unique<THostRow>();
+        row->Caption = QStringLiteral("10.0.0.1");
+        row->SubItems[siName] = text;
+        hosts.Append(std::move(row));
+    }
+    hosts.SortByColumn(THostRowsModel::colName);
+    QStringList hostNames;
+    for (int i = 0; i < hosts.Count(); ++i)
+        hostNames << hosts.Row(i)->SubItems[siName];
+    EXPECT_EQ(hostNames, expected);
+
+    TTrapLogModel traps;
+    QStringList lines;
+    for (const QString& text : texts)
+        lines << QStringLiteral("t\t127.0.0.1\t") + text;
+    traps.ShowTrapLines(lines);
+    traps.sort(TTrapLogModel::colEvent);
+    QStringList events;
+    for (int row = 0; row < traps.rowCount(); ++row)
+        events << TTrapLogModel::Field(traps.RawLine(row), TTrapLogModel::colEvent);
+    EXPECT_EQ(events, expected);
 }

@@ -193,6 +193,21 @@ TEST(CfgMacPage, AnImportReadsAtMost1023KeysAndSkipsEmptyOnes) {
     EXPECT_EQ(page.Text(TCfgMacPage::fCount), "3");
 }
 
+TEST(CfgMacPage, AnIdentificationLongerThanTheDeviceTakesIsRefusedBeforeAnythingIsSent) {
+    TCfgMacPage page(Host(ptLX310, kAllFeatures));
+    Load(page);
+    const QString longest(32, u'i');
+    page.AddEntry({false, "00:11:22:33:44:55", longest});
+    EXPECT_NO_THROW(page.Check());
+    page.AddEntry({false, "00:11:22:33:44:56", longest + u'i'});
+    try {
+        page.Check();
+        FAIL() << "an identification of 33 characters was taken";
+    } catch (const EInvalidParameter& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Row 2: Identification: at most 32 characters"));
+    }
+}
+
 // ---- SNMP access control ---------------------------------------------------------------
 
 struct TRightsCase {
@@ -299,6 +314,34 @@ TEST(CfgSNMPPage, TheFileHoldsFourRowsAndAMissingKeyIsStoredAsNoManager) {
     }
 }
 
+TEST(CfgSNMPPage, ACommunityLongerThanTheDeviceTakesIsRefusedWithoutQuotingIt) {
+    TCfgSNMPPage page(Host(ptLX310, kAllFeatures));
+    page.ShowReadRows({DeviceRow(page, {"10.0.0.1", "public", "1"})});
+    const QString community(33, u'c');
+    page.SetRow(0, {"10.0.0.1", community, "Read"});
+    try {
+        page.Check();
+        FAIL() << "a community of 33 characters was taken";
+    } catch (const EInvalidParameter& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Row 1: Password: at most 32 characters"));
+        EXPECT_FALSE(error.Message().contains(community));
+    }
+}
+
+TEST(CfgSNMPPage, ItsSectionIsErasedBeforeItIsWritten) {
+    TCfgSNMPPage page(Host(ptLX310, kAllFeatures));
+    page.ShowReadRows({DeviceRow(page, {"10.0.0.1", "public", "1"}),
+                       DeviceRow(page, {"10.0.0.2", "private", "2"})});
+    TProfileFile file = FileOf("[SNMP Access Ctrls]\nIP 2=10.9.9.2\told\tRead\n"
+                               "IP 3=10.9.9.3\told\tRead\n[IP]\nDHCP=1\n");
+    page.ExportToFile(file);
+    EXPECT_EQ(file.Keys("SNMP Access Ctrls"), QStringList({"IP 0", "IP 1"}));
+    EXPECT_EQ(file.ReadString("IP", "DHCP", {}), "1");
+    // An import of that file holds no manager in rows 2 and 3.
+    ASSERT_TRUE(page.ImportFromFile(file));
+    EXPECT_EQ(page.Row(2), QStringList({"", "", ""}));
+}
+
 // ---- Trap servers ----------------------------------------------------------------------
 
 TEST(CfgTrapPage, PortTextsFollowTheAddressAndTheCode) {
@@ -317,8 +360,6 @@ TEST(CfgTrapPage, EditClearAndRowsWithoutAddressOrPortStoreZero) {
     const TCfgTrapPage::TEdit edit = TCfgTrapPage::EditOfRow(page.Row(0));
     EXPECT_EQ(edit.Address, "10.0.0.1");
     EXPECT_EQ(edit.PortType, 1);
-    EXPECT_EQ(TCfgTrapPage::CheckEdit(edit), "");
-    EXPECT_FALSE(TCfgTrapPage::CheckEdit({"10.0.0", 0}).isEmpty());
     // 0.0.0.0 with "Wireless" chosen shows no port type and stores 0.
     page.EditRow(0, {"0.0.0.0", 1});
     EXPECT_EQ(page.Row(0), QStringList({"0.0.0.0", ""}));
@@ -342,6 +383,15 @@ TEST(CfgTrapPage, EditClearAndRowsWithoutAddressOrPortStoreZero) {
     page.ExportToFile(file);
     EXPECT_EQ(file.ReadString("Trap Server", "Server 0", "<none>"), "\t");
     EXPECT_EQ(file.Keys("Trap Server").size(), 4);
+}
+
+TEST(CfgTrapPage, ItsSectionIsErasedBeforeItIsWritten) {
+    TCfgTrapPage page(Host(ptBridge, 0x1A0));
+    page.ShowReadRows({DeviceRow(page, {"10.0.0.1", "0"})});
+    TProfileFile file = FileOf("[Trap Server]\nServer 3=10.9.9.3\tWireless\n[IP]\nDHCP=1\n");
+    page.ExportToFile(file);
+    EXPECT_EQ(file.Keys("Trap Server"), QStringList({"Server 0"}));
+    EXPECT_EQ(file.ReadString("IP", "DHCP", {}), "1");
 }
 
 } // namespace

@@ -499,7 +499,7 @@ TEST_F(ConfigDevsim, AFailedCheckWritesNothing) {
     EXPECT_TRUE(model->Page(0)->Modified());
 }
 
-TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodified) {
+TEST_F(ConfigDevsim, TheCheckTakesTheSsidOnlyOfAModifiedWirelessPage) {
     // A WEB in ad-hoc mode and a Bridge, both with an empty SSID; the AP never refuses.
     ASSERT_EQ(m_sim.Command("set " + Address(3) + " " + kWeb + "4.1.1.18.0 i 0"), "ok");
     for (int device : {2, 3, 0})
@@ -515,18 +515,22 @@ TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodifie
         model->LoadPage(0);
         model->Page(0)->SetText(TCfgIPPage::fDefaultGateway, "127.0.0.254");
         EXPECT_TRUE(model->SsidAccepted(wireless)); // not loaded: nothing to refuse
-        EXPECT_NO_THROW(model->CheckForStore());
+        EXPECT_NO_THROW(model->CheckPages());
+        // Loaded by an export or an import, not edited: OK does not ask for an SSID the
+        // operator never saw (leaving the tab still does).
         model->LoadPage(wireless);
         EXPECT_FALSE(model->Page(wireless)->Modified());
-        EXPECT_NO_THROW(model->CheckPages()); // only modified pages
+        EXPECT_NO_THROW(model->CheckPages());
+        EXPECT_NO_THROW(model->CheckPages()) << device;
+        EXPECT_EQ(model->SsidAccepted(wireless), device == 0);
+        // Edited: the store would write the SSID, so it is checked.
+        model->Page(wireless)->SetText(TCfgWirelessPage::fName, "edited");
         if (device == 0) {
-            EXPECT_TRUE(model->SsidAccepted(wireless));
-            EXPECT_NO_THROW(model->CheckForStore());
+            EXPECT_NO_THROW(model->CheckPages());
             continue;
         }
-        EXPECT_FALSE(model->SsidAccepted(wireless)) << device;
         try {
-            model->CheckForStore();
+            model->CheckPages();
             FAIL() << "accepted " << device;
         } catch (const EInvalidParameter& e) {
             EXPECT_EQ(e.Page, wireless);
@@ -535,8 +539,59 @@ TEST_F(ConfigDevsim, CheckForStoreTakesTheSsidOfALoadedWirelessPageEvenUnmodifie
         }
         model->Page(wireless)->SetText(TCfgWirelessPage::fSsid, "adhoc-net");
         EXPECT_TRUE(model->SsidAccepted(wireless));
-        EXPECT_NO_THROW(model->CheckForStore());
+        EXPECT_NO_THROW(model->CheckPages());
     }
+}
+
+TEST_F(ConfigDevsim, AValueTheDeviceWouldRefuseStopsTheStoreBeforeTheFirstPage) {
+    // The usual failure (a text too long for the device) on the sixth page of an import
+    // leaves no page written.
+    const std::map<QString, QString> before = DeviceValues(0);
+    auto model = Dialog(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ap.cfg");
+    model->WriteConfigFile(path, model->PlainLoader());
+    TProfileFile file;
+    file.Load(path);
+    file.WriteString("IP", "Default Gateway", "127.0.0.66");
+    file.WriteString("Filter", "IPX", "1");
+    file.WriteString("Wireless", "SSID", QString(33, u's'));
+    file.Save(path);
+    model->ReadConfigFile(QList<bool>(8, true), path, model->PlainLoader());
+    try {
+        model->StoreAllPages();
+        FAIL() << "stored";
+    } catch (const EInvalidParameter& e) {
+        EXPECT_EQ(e.Page, 5);
+        EXPECT_EQ(e.FieldKey, "SSID");
+    }
+    EXPECT_EQ(DeviceValues(0), before);
+}
+
+TEST_F(ConfigDevsim, AWebEthernetImportOfFewerAddressesClearsTheOthersOnTheDevice) {
+    // The WEB holds three fixed client addresses (rows made as a store makes them).
+    TMibRows rows;
+    for (int row = 1; row <= 3; ++row) {
+        TMibArray columns = DeviceMibs(WebClientAddressMibs, ptWEB);
+        columns[0].Value = QByteArray::fromHex("0a000000000" + QByteArray::number(row));
+        rows.append(columns);
+    }
+    m_manager.SetTable(Address(3), rows, nullptr);
+    ASSERT_EQ(StoredHex(3, kWeb + "5.4.1.2.3"), "0x0a0000000003");
+    auto model = Dialog(3);
+    const int ethernet = model->FindPage("Ethernet");
+    TProfileFile file;
+    file.SetData("[Header]\nDevice=WEB\n[Ethernet]\nAuto Detect=0\nCount=1\n"
+                 "[WEP]\nAddr 0=0c:00:00:00:00:01\nAddr 2=0c:00:00:00:00:99\n");
+    QList<bool> chosen(model->PageCount(), false);
+    chosen[ethernet] = true;
+    model->ImportPages(file, chosen, model->PlainLoader());
+    EXPECT_EQ(model->StoreAllPages(), QList<int>({ethernet}));
+    EXPECT_EQ(StoredHex(3, kWeb + "5.4.1.2.1"), "0x0c0000000001");
+    // Past the file's count: cleared, whatever the file holds beyond it.
+    EXPECT_EQ(StoredHex(3, kWeb + "5.4.1.2.2"), "0x000000000000");
+    EXPECT_EQ(StoredHex(3, kWeb + "5.4.1.2.3"), "0x000000000000");
+    EXPECT_EQ(Stored(3, kWeb + "5.1.0"), "0"); // fixed addresses in use
 }
 
 TEST_F(ConfigDevsim, ATimeOutOnTheFirstLoadIsNoMissingVariable) {
@@ -657,7 +712,8 @@ TEST_P(ConfigRoundTrip, ExportThenImportBringsTheDeviceBack) {
             ->EditRow(1, {"127.0.0.78", 1});
         if (const int tftp = PageOf(*model, "TFTP"); tftp >= 0)
             model->Page(tftp)->SetText(TCfgTftpPage::fTimeOut, "60");
-        if (const int mac = PageOf(*model, "Mac Access Ctrls"); mac >= 0 && model->PageActive(mac)) {
+        if (const int mac = PageOf(*model, "Mac Access Ctrls");
+            mac >= 0 && model->PageActive(mac)) {
             auto* macs = static_cast<TCfgMacPage*>(model->Page(mac));
             macs->DeleteEntry(0);
             macs->AddEntry({true, "0C:00:00:00:00:01", "new"});

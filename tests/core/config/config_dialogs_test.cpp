@@ -193,7 +193,7 @@ TEST(CfgDialogModel, ADroppedPageIsNotModifiedAndTakesNoPart) {
     EXPECT_FALSE(out.SectionExists("Wireless"));
     TProfileFile in;
     in.SetData("[Header]\nDevice=LX310/320\n[Wireless]\nSSID=x\n");
-    EXPECT_TRUE(model.ImportPages(in, All(model), Canned(loader)).isEmpty());
+    EXPECT_THROW(model.ImportPages(in, All(model), Canned(loader)), EError); // no page took it
     EXPECT_TRUE(model.StoreAllPages().isEmpty()); // nothing modified, nothing sent
 }
 
@@ -213,6 +213,72 @@ TEST(CfgDialogModel, TheCheckNamesTheFirstPageThatCannotBeStored) {
     }
     // Nothing was sent: the pages (which have no manager here) are still modified.
     EXPECT_TRUE(model.Page(0)->Modified());
+}
+
+TEST(CfgDialogModel, AnImportThatMatchesNoChosenPageSaysSoAndChangesNothing) {
+    TCfgDialogModel model(WebCfgDialog(), Host(ptWEB, 0x1A0));
+    TCannedLoader loader{model, {}};
+    TProfileFile file;
+    file.SetData("[Header]\nDevice=WEB\n[Bridge]\nMode=1\n[IP]\nDHCP=0\n");
+    QList<bool> chosen(model.PageCount(), true);
+    chosen[0] = false; // the IP page, which the file holds, is not chosen
+    try {
+        model.ImportPages(file, chosen, Canned(loader));
+        FAIL() << "imported";
+    } catch (const EError& e) {
+        EXPECT_EQ(e.Message(), "The file holds none of the chosen pages.");
+    }
+    EXPECT_FALSE(model.AnyModified());
+}
+
+TEST(CfgDialogModel, RefusedPagesNamesTheFirstRefusalOfEachModifiedPage) {
+    TCfgDialogModel model(ApCfgDialog(), Host(ptLX310, kAllFeatures));
+    TCannedLoader loader{model, {}};
+    for (int page : {0, 5, 6})
+        loader(page);
+    EXPECT_TRUE(model.RefusedPages().isEmpty());
+    model.Page(0)->SetText(TCfgIPPage::fDefaultGateway, "10.0.0");
+    model.Page(5)->SetText(TCfgWirelessPage::fSsid, QString(40, u's'));
+    model.Page(6)->SetText(TCfgWepPage::KeyField(0), "01");
+    const QList<EInvalidParameter> refused = model.RefusedPages();
+    ASSERT_EQ(refused.size(), 3);
+    EXPECT_EQ(refused[0].Page, 0);
+    EXPECT_EQ(refused[0].FieldKey, "Default Gateway");
+    EXPECT_EQ(refused[1].Page, 5);
+    EXPECT_EQ(refused[1].Message(), "SSID: at most 32 characters");
+    EXPECT_EQ(refused[2].Page, 6);
+    try {
+        model.CheckPages();
+        FAIL() << "accepted";
+    } catch (const EInvalidParameter& e) {
+        EXPECT_EQ(e.Page, 0);
+    }
+}
+
+TEST(CfgStoreResult, TheTextNamesThePagesWrittenFailedAndNotWritten) {
+    const QStringList captions = {
+        "IP",       "Filter",     "TFTP",       "SNMP Access Control", "Mac Acces Control",
+        "Wireless", "Encryption", "Trap Server"};
+    TCfgStoreResult result;
+    result.Written = {0, 1, 2};
+    result.Failed = 5;
+    result.Error = "The value is not appropriate for the variable being set.";
+    result.NotWritten = {6, 7};
+    EXPECT_EQ(StoreResultText(result, captions),
+              "IP, Filter, TFTP written; Wireless failed: The value is not appropriate for the "
+              "variable being set.; Encryption, Trap Server not written");
+    result.Written.clear();
+    EXPECT_EQ(StoreResultText(result, captions),
+              "Wireless failed: The value is not appropriate for the variable being set.; "
+              "Encryption, Trap Server not written");
+    result.NotWritten.clear();
+    result.Written = {0};
+    EXPECT_EQ(StoreResultText(result, captions),
+              "IP written; Wireless failed: The value is not appropriate for the variable "
+              "being set.");
+    const TCfgStoreResult ok{{0, 5}, -1, {}, {}};
+    EXPECT_TRUE(ok.Ok());
+    EXPECT_EQ(StoreResultText(ok, captions), "IP, Wireless written");
 }
 
 class ConfigFiles : public ::testing::Test {

@@ -91,18 +91,6 @@ public:
                              {"Trap Server", "Port Type"}, false) {}
     using TCfgTablePageModel::SetRows;
 
-    void LoadFromDevice() override {
-        LoadRows();
-        SetModified(false);
-    }
-    void StoreToDevice() override {
-        if (!Modified())
-            return;
-        Check();
-        StoreRows();
-        SetModified(false);
-    }
-
 protected:
     QStringList RowFromMibs(const TMibArray& row) const override {
         return {MibText(row[0]), MibText(row[1]) == "1" ? "Wireless" : "Ethernet"};

@@ -10,6 +10,7 @@
 #include "core/config/profile_file.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace ConfigTest;
 
@@ -103,6 +104,57 @@ TEST(CfgTftpPage, PrivateIsOnForAnyValueButZeroAndAnImportWithoutTimeOutShowsThr
     EXPECT_EQ(file.Keys("TFTP"), QStringList({"Private Transfer", "Time Out"}));
     EXPECT_EQ(file.ReadString("TFTP", "Time Out", {}), "3");
 }
+
+struct TNotANumberCase {
+    const char* Name;
+    uint8_t Type;
+    const char* File;
+    const char* Place; // the section and key the refusal names
+};
+
+class CfgImportNotANumber : public ::testing::TestWithParam<TNotANumberCase> {};
+
+// A key that holds no number where a number belongs refuses the import and changes nothing;
+// a default in its place would go to the device.
+TEST_P(CfgImportNotANumber, RefusesTheImportNamingSectionAndKey) {
+    const TNotANumberCase& c = GetParam();
+    const TDeviceInfo host = Host(c.Type, c.Type == ptWEB ? 0x1A0 : kAllFeatures);
+    std::unique_ptr<TCfgPageModel> page;
+    if (c.Type == ptWEB)
+        page = std::make_unique<TCfgWebEthernetPage>(host);
+    else
+        page = std::make_unique<TCfgTftpPage>(host);
+    Load(*page, {{"Time Out", "30"}, {"Address Mode", "1"}, {"Idle Time", "900"}});
+    const TCfgPageModel::TSnapshot before = page->Snapshot();
+    try {
+        page->ImportFromFile(FileOf(c.File));
+        FAIL() << "the import was taken";
+    } catch (const EConvertError& error) {
+        EXPECT_TRUE(error.Message().contains(QLatin1String(c.Place)))
+            << error.Message().toStdString();
+    }
+    for (int i = 0; i < page->FieldCount(); ++i) {
+        EXPECT_EQ(page->Text(i), before.States[i].Text) << i;
+        EXPECT_EQ(page->Checked(i), before.States[i].Checked) << i;
+    }
+    EXPECT_FALSE(page->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CfgImportNotANumber,
+    ::testing::Values(
+        TNotANumberCase{"tftp_time_out", ptLX310, "[TFTP]\nPrivate Transfer=1\nTime Out=ten\n",
+                        "[TFTP] Time Out"},
+        TNotANumberCase{"tftp_private", ptLX310, "[TFTP]\nPrivate Transfer=yes\nTime Out=10\n",
+                        "[TFTP] Private Transfer"},
+        TNotANumberCase{"web_idle_time", ptWEB,
+                        "[Ethernet]\nAuto Detect=1\nIdle Time Select=1\nIdle Time Value=1 0\n",
+                        "[Ethernet] Idle Time Value"},
+        TNotANumberCase{"web_count", ptWEB, "[Ethernet]\nAuto Detect=0\nCount=two\n",
+                        "[Ethernet] Count"}),
+    [](const ::testing::TestParamInfo<TNotANumberCase>& info) {
+        return std::string(info.param.Name);
+    });
 
 // ---- Bridge mode -----------------------------------------------------------------------
 
@@ -377,6 +429,27 @@ TEST(CfgWebEthernetPage, EditAndClearOfAFixedAddressAndTheFile) {
     page.SetChecked(TCfgWebEthernetPage::fAutoDetect, true);
     EXPECT_NO_THROW(page.Check());
     EXPECT_EQ(ValueText(page.BuildWriteArray(), "Address Mode"), "1");
+}
+
+TEST(CfgWebEthernetPage, AnImportOfFewerAddressesClearsTheRowsTheDeviceHeld) {
+    TCfgWebEthernetPage page(Host(ptWEB, 0x1A0));
+    page.ShowReadRows({DeviceRow(page, {QByteArray::fromHex("0A4001000001")}),
+                       DeviceRow(page, {QByteArray::fromHex("0A4001000002")}),
+                       DeviceRow(page, {QByteArray::fromHex("0A4001000003")})});
+    Load(page, {{"Address Mode", "0"}});
+    ASSERT_TRUE(page.ImportFromFile(FileOf("[Ethernet]\nAuto Detect=0\nCount=1\n"
+                                           "[WEP]\nAddr 0=0c:00:00:00:00:01\n")));
+    // Rows the file does not name are written as no address, so the old ones go.
+    ASSERT_EQ(page.RowCount(), 3);
+    EXPECT_EQ(page.Row(0), QStringList({"0c:00:00:00:00:01"}));
+    EXPECT_EQ(page.Row(1), QStringList({"00:00:00:00:00:00"}));
+    EXPECT_EQ(page.Row(2), QStringList({"00:00:00:00:00:00"}));
+    const TMibRows rows = page.BuildWriteRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(ValueText(rows[2], "Client Address"), "000000000000");
+    // More rows than the device held stay as the file has them.
+    ASSERT_TRUE(page.ImportFromFile(FileOf("[Ethernet]\nAuto Detect=0\nCount=4\n")));
+    EXPECT_EQ(page.RowCount(), 4);
 }
 
 } // namespace

@@ -265,7 +265,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TImportPositionCase{"Tx Rate", "3", TCfgWirelessPage::fTxRate, 3},
                       TImportPositionCase{"Channel", "50", TCfgWirelessPage::fChannel, 11},
                       TImportPositionCase{"Basic Rate", "0x1", TCfgWirelessPage::fBasicRate, 1},
-                      TImportPositionCase{"SecureSSID", "x", TCfgWirelessPage::fSecureSsid, 0}));
+                      TImportPositionCase{"SecureSSID", "7", TCfgWirelessPage::fSecureSsid, 1}));
+
+// A position that is no number is refused (a default would go to the device), as every number
+// of a file is (device_pages_test).
+TEST(CfgWirelessPage, APositionThatIsNoNumberRefusesTheImport) {
+    TCfgAPWirelessPage page(Host(ptLX310, kAllFeatures));
+    Load(page);
+    try {
+        page.ImportFromFile(FileOf("[Wireless]\nSSID=new\nSecureSSID=x\n"));
+        FAIL() << "imported";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "[Wireless] SecureSSID: \"x\" is not a number");
+    }
+    EXPECT_EQ(page.Text(TCfgWirelessPage::fSsid), "lab");
+    EXPECT_FALSE(page.Modified());
+}
 
 TEST(CfgWirelessPage, ImportDefaultsAndTheAgingTimer) {
     TCfgAPWirelessPage page(Host(ptLX310, kAllFeatures));
@@ -338,6 +353,26 @@ TEST(CfgWirelessPage, ALongDeviceTextIsKeptWholeAndOnlyTypingIsLimited) {
     EXPECT_EQ(page.TypingLimit(TCfgWirelessPage::fSsid), 32);
     page.SetPosition(TCfgWirelessPage::fTxRate, 2);
     EXPECT_EQ(ValueText(page.BuildWriteArray(), "AP Name"), longName);
+}
+
+TEST(CfgWirelessPage, ATextLongerThanTheDeviceTakesIsRefusedUnlessTheDeviceGaveIt) {
+    TCfgBridgeWirelessPage page(Host(ptBridge, 0));
+    const QString longName = QStringLiteral("a-bridge-name-of-thirty-six-letters");
+    Load(page, {{"Bridge Name", longName}, {"Domain Name(SSID)", "lab"}});
+    page.SetText(TCfgWirelessPage::fSsid, QString(32, u's'));
+    EXPECT_NO_THROW(page.Check()); // the name is the device's own
+    page.SetText(TCfgWirelessPage::fSsid, QString(33, u's'));
+    try {
+        page.Check();
+        FAIL() << "an SSID of 33 characters was taken";
+    } catch (const EInvalidParameter& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("SSID: at most 32 characters"));
+        EXPECT_EQ(error.FieldKey, "SSID");
+    }
+    // The same from a file.
+    ASSERT_TRUE(page.ImportFromFile(FileOf("[Wireless]\nSSID=lab\nName=a-bridge-name-of-"
+                                           "thirty-seven-letters\n")));
+    EXPECT_THROW(page.Check(), EInvalidParameter);
 }
 
 TEST(CfgWirelessPage, ExportKeepsKeyOrderAndFoldsDeviceTexts) {

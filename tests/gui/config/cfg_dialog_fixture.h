@@ -75,9 +75,15 @@ protected:
         return m_sim.Devices()[static_cast<size_t>(device)].Address;
     }
     TDeviceInfo Host(int device) { return IdentifyHost(m_manager, Address(device)); }
+    // The dialog of a device, its IP page loaded (as it is once the dialog's event loop ran).
     std::unique_ptr<TFormCfgDialog> Open(int device) {
         auto dialog = CreateCfgDialog(Host(device), m_services, 1000);
         EXPECT_NE(dialog, nullptr);
+        const size_t boxes = m_services.Boxes.size();
+        if (dialog) {
+            EXPECT_TRUE(VantorelTest::WaitFor(
+                [&] { return dialog->PageLoaded(0) || m_services.Boxes.size() > boxes; }));
+        }
         return dialog;
     }
     QString Command(const QString& line) { return m_sim.Command(line); }

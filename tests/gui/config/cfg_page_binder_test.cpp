@@ -335,7 +335,9 @@ TEST(FormCfgParent, LoadAndStoreRunTheirEventsAroundBusy) {
     bench.Dialog.OnAfterLoadPage = [&] { order << "after load"; };
     bench.Dialog.OnBeforeStore = [&] { order << "before store"; };
     bench.Dialog.OnAfterStore = [&] { order << "after store"; };
-    bench.Model.OnLoad = [&] { order << QStringLiteral("load busy=%1").arg(bench.Dialog.Busy()); };
+    bench.Model.OnLoadRequests = [&] {
+        order << QStringLiteral("load busy=%1").arg(bench.Dialog.Busy());
+    };
     EXPECT_TRUE(bench.Dialog.LoadPage(0));
     EXPECT_TRUE(bench.Dialog.LoadPage(0)); // loaded: nothing happens
     EXPECT_TRUE(bench.Dialog.PageLoaded(0));

@@ -4,11 +4,11 @@
 // "device values" with Show().
 
 #include "core/config/cfg_dialog_model.h"
-#include "support/event_loop.h"
 #include "core/config/cfg_page_model.h"
 #include "gui/config/cfg_page_binder.h"
 #include "gui/config/form_cfg_child.h"
 #include "gui/controls/ph_ip_address.h"
+#include "support/event_loop.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,7 +19,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <functional>
-
 
 namespace CfgTest {
 
@@ -64,16 +63,24 @@ public:
         emit FieldsChanged();
     }
 
-    // Hooks for the dialog tests.
-    std::function<void()> OnLoad;
-    void LoadFromDevice() override {
-        if (OnLoad)
-            OnLoad();
-        ShowReadValues({});
+    // Hooks for the dialog tests: run by a load's requests, on the dialog's worker thread.
+    std::function<void()> OnLoadRequests;
+    TCfgPageJob LoadJob() override {
+        TCfgPageJob job;
+        job.Requests = [hook = OnLoadRequests](TOidManager&, const TProgressCallback&) {
+            if (hook)
+                hook();
+        };
+        job.Finish = [this] { ShowReadValues({}); };
+        return job;
     }
-    void StoreToDevice() override {
-        if (Modified())
-            SetModified(false);
+    TCfgPageJob StoreJob() override {
+        if (!Modified())
+            return {};
+        TCfgPageJob job;
+        job.Requests = [](TOidManager&, const TProgressCallback&) {};
+        job.Finish = [this] { SetModified(false); };
+        return job;
     }
 
 protected:

@@ -20,8 +20,10 @@
 #include "gui/config/pages/form_cfg_wireless.h"
 #include "support/devsim_process.h"
 #include "support/scripted_dialog_services.h"
+#include "support/small_file_system.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -30,8 +32,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 using namespace CfgTest;
 
@@ -58,7 +63,7 @@ TEST_P(CfgDialogEdits, LoadEditOkAndTheDeviceHoldsTheValue) {
     EXPECT_EQ(dialog->objectName(), c.DialogClass);
     EXPECT_EQ(dialog->PageCount(), c.PageCount);
     EXPECT_EQ(dialog->ActivePage(), 0);
-    EXPECT_TRUE(dialog->PageLoaded(0)); // before the dialog is shown
+    EXPECT_TRUE(dialog->PageLoaded(0)); // once its event loop ran
     EXPECT_FALSE(dialog->bbtnOK->isEnabled());
     dialog->PageControl()->setCurrentIndex(c.Tab);
     ASSERT_TRUE(dialog->PageLoaded(c.Tab));
@@ -240,14 +245,17 @@ TEST_F(CfgDialogs, AStoreThatMeetsAMissingVariableHidesThatTabAndKeepsTheDialogO
 TEST_F(CfgDialogs, ATimeOutOnTheFirstLoadClosesTheDialogAsItOpens) {
     const TDeviceInfo host = Host(devAp);
     ASSERT_EQ(Command("silent " + Address(devAp)), "ok");
+    // The constructor sends nothing: the caller (the hosts view) never waits for the device.
     auto dialog = CreateCfgDialog(host, m_services, 1000);
-    ASSERT_EQ(m_services.Boxes.size(), 1u);
-    EXPECT_EQ(m_services.Boxes[0].Text, TOidManager::kTimeoutText);
+    EXPECT_TRUE(m_services.Boxes.empty());
     EXPECT_FALSE(dialog->PageLoaded(0));
     m_services.DialogScripts.push_back(TScriptedDialogServices::RealExec);
     // A dialog that stayed open would end with 42.
     QTimer::singleShot(5000, dialog.get(), [&] { dialog->done(42); });
     EXPECT_EQ(m_services.ExecDialog(*dialog), QDialog::Rejected);
+    ASSERT_EQ(m_services.Boxes.size(), 1u);
+    EXPECT_EQ(m_services.Boxes[0].Text, TOidManager::kTimeoutText);
+    EXPECT_FALSE(dialog->PageLoaded(0));
 }
 
 TEST_F(CfgDialogs, ATimeOutOnAStoreClosesTheDialogWithCancel) {
@@ -303,22 +311,38 @@ TEST_F(CfgDialogs, AFailedCheckWritesNothingAndLandsOnItsField) {
     EXPECT_EQ(Stored(devWeb, kWeb + "4.1.3.1.0"), method);
 }
 
-TEST_F(CfgDialogs, OkTakesTheSsidOfALoadedWirelessPage) {
+TEST_F(CfgDialogs, OkTakesTheSsidOfAWirelessPageOnlyWhenThatPageIsModified) {
     // An ad-hoc WEB whose SSID reads back empty; only the IP page is edited.
     ASSERT_EQ(Command("set " + Address(devWeb) + " " + kWeb + "4.1.1.18.0 i 0"), "ok");
     ASSERT_EQ(Command("set " + Address(devWeb) + " " + kWeb + "4.1.1.17.0 s "), "ok");
-    const QString gateway = Stored(devWeb, kWeb + "1.4.0");
+    QTemporaryDir dir;
     auto dialog = Open(devWeb);
-    TypeAddress(Form<TFormCfgIP>(*dialog, 0)->edtIPGateway, {"127", "0", "0", "249"});
-    dialog->PageControl()->setCurrentIndex(2);
+    // An export loads the Wireless page without showing it; OK must not refuse what the
+    // operator never saw nor changed.
+    ASSERT_TRUE(dialog->WriteConfigFile(dir.filePath("web.cfg")));
+    EXPECT_TRUE(dialog->PageLoaded(2));
     EXPECT_FALSE(dialog->Pages()[2]->Modified());
-    EXPECT_EQ(Form<TFormCfgWireless>(*dialog, 2)->edtSSID->text(), "");
+    TypeAddress(Form<TFormCfgIP>(*dialog, 0)->edtIPGateway, {"127", "0", "0", "249"});
     PressOk(*dialog);
+    ASSERT_EQ(m_services.Boxes.size(), 1u) << m_services.BoxLines().join('\n').toStdString();
+    EXPECT_EQ(m_services.Boxes[0].Text, dialog->Model().Dialog().ConfirmText);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Stored(devWeb, kWeb + "1.4.0"), "127.0.0.249");
+
+    // An edited Wireless page is checked: the ad-hoc network needs its SSID.
+    m_services.Boxes.clear();
+    const QString gateway = Stored(devWeb, kWeb + "1.4.0");
+    auto edited = Open(devWeb);
+    TypeAddress(Form<TFormCfgIP>(*edited, 0)->edtIPGateway, {"127", "0", "0", "246"});
+    edited->PageControl()->setCurrentIndex(2);
+    Form<TFormCfgWireless>(*edited, 2)->edtAliasName->setText("renamed");
+    EXPECT_TRUE(edited->Pages()[2]->Modified());
+    PressOk(*edited);
     ASSERT_EQ(m_services.Boxes.size(), 1u) << m_services.BoxLines().join('\n').toStdString();
     EXPECT_EQ(m_services.Boxes[0].Caption, "Invalid Paramater");
     EXPECT_EQ(m_services.Boxes[0].Text, TCfgWirelessPage::SsidRefusedText());
-    EXPECT_EQ(dialog->ActivePage(), 2);
-    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(edited->ActivePage(), 2);
+    EXPECT_EQ(edited->result(), 0);
     EXPECT_EQ(Stored(devWeb, kWeb + "1.4.0"), gateway);
 }
 
@@ -501,7 +525,132 @@ TEST_F(CfgDialogs, ExportAndImportErrorsAreShownAndTheDialogGoesOn) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
-// A dialog whose second page's load lets events run, as a long table transfer does.
+TEST_F(CfgDialogs, AnExportOntoAFullDiskSaysSoAndLeavesTheOldFileWhole) {
+    auto dialog = Open(devAp);
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath("ap.cfg");
+        const QByteArray old = "[Header]\r\nDevice=LX310/320\r\n[IP]\r\nDHCP=1\r\n";
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(disk.Fill());
+        m_services.Boxes.clear();
+        const bool written = dialog->WriteConfigFile(path);
+        disk.Release();
+        EXPECT_FALSE(written);
+        ASSERT_EQ(m_services.Boxes.size(), 1u) << m_services.BoxLines().join('\n').toStdString();
+        EXPECT_EQ(m_services.Boxes[0].Text, "Unable to write to " + path);
+        EXPECT_EQ(m_services.Boxes[0].Icon, QMessageBox::Critical);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        EXPECT_EQ(dialog->result(), 0);
+    }
+}
+
+TEST_F(CfgDialogs, AnImportThatIsRolledBackLeavesOkAsItWas) {
+    QTemporaryDir dir;
+    // A good IP page first, a bad key byte in a later page.
+    TProfileFile bad;
+    bad.SetData("[Header]\r\nDevice=LX310/320\r\n[IP]\r\nDHCP=0\r\nIP Address=127.0.0.9\r\n"
+                "Subnet Mask=255.0.0.0\r\nDefault Gateway=127.0.0.1\r\n"
+                "[WEP]\r\nMethod=1\r\nKey 3=ZZ\r\n");
+    bad.Save(dir.filePath("bad.cfg"));
+    auto dialog = Open(devAp);
+    EXPECT_FALSE(dialog->ReadConfigFile(QList<bool>(8, true), dir.filePath("bad.cfg")));
+    ASSERT_EQ(m_services.Boxes.size(), 1u);
+    EXPECT_TRUE(m_services.Boxes[0].Text.contains("[WEP] Key 3"))
+        << m_services.Boxes[0].Text.toStdString();
+    Drain();
+    EXPECT_FALSE(dialog->bbtnOK->isEnabled());
+    EXPECT_FALSE(dialog->Pages()[0]->Modified());
+    // With an edit before it, OK stays enabled and the edit stays.
+    TypeAddress(Form<TFormCfgIP>(*dialog, 0)->edtIPGateway, {"127", "0", "0", "245"});
+    Drain();
+    ASSERT_TRUE(dialog->bbtnOK->isEnabled());
+    EXPECT_FALSE(dialog->ReadConfigFile(QList<bool>(8, true), dir.filePath("bad.cfg")));
+    Drain();
+    EXPECT_TRUE(dialog->bbtnOK->isEnabled());
+    EXPECT_EQ(TCfgPageBinder::AddressText(Form<TFormCfgIP>(*dialog, 0)->edtIPGateway),
+              "127.0.0.245");
+}
+
+TEST_F(CfgDialogs, AnImportThatMatchesNoPageSaysSo) {
+    QTemporaryDir dir;
+    TProfileFile file;
+    file.SetData("[Header]\r\nDevice=Bridge\r\n[Bridge]\r\nMode=1\r\n");
+    file.Save(dir.filePath("bridge.cfg"));
+    auto dialog = Open(devBridge);
+    QList<bool> chosen(8, false);
+    chosen[0] = chosen[2] = true; // IP and Wireless: not in the file
+    EXPECT_FALSE(dialog->ReadConfigFile(chosen, dir.filePath("bridge.cfg")));
+    ASSERT_EQ(m_services.Boxes.size(), 1u);
+    EXPECT_EQ(m_services.Boxes[0].Text, "The file holds none of the chosen pages.");
+    Drain();
+    EXPECT_FALSE(dialog->bbtnOK->isEnabled());
+}
+
+TEST_F(CfgDialogs, AStoreThatFailsPartWayNamesThePagesWrittenAndNotWritten) {
+    auto dialog = Open(devAp);
+    dialog->show();
+    TypeAddress(Form<TFormCfgIP>(*dialog, 0)->edtIPGateway, {"127", "0", "0", "244"});
+    dialog->PageControl()->setCurrentIndex(1);
+    dialog->PageControl()->setCurrentIndex(5);
+    Form<TFormCfgWireless>(*dialog, 5)->edtAliasName->setText("part-way");
+    dialog->PageControl()->setCurrentIndex(7);
+    dialog->PageControl()->setCurrentIndex(6);
+    auto* method = Form<TFormCfgWep>(*dialog, 6)->cbxWepMethod;
+    method->setCurrentIndex(method->currentIndex() == 0 ? 1 : 0);
+    EXPECT_TRUE(dialog->Pages()[6]->Modified());
+    dialog->PageControl()->setCurrentIndex(0);
+    ASSERT_EQ(Command("refuse " + Address(devAp) + " " + kAp + "1.6.0"), "ok");
+    PressOk(*dialog);
+    ASSERT_EQ(m_services.Boxes.size(), 2u) << m_services.BoxLines().join('\n').toStdString();
+    EXPECT_EQ(m_services.Boxes[1].Text,
+              "IP written; Wireless failed: The value is not appropriate for the variable being "
+              "set.; Encryption not written");
+    EXPECT_EQ(m_services.Boxes[1].Icon, QMessageBox::Critical);
+    // Any failure but a missing variable closes the dialog: the device is not reset.
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(Stored(devAp, kAp + "1.4.0"), "127.0.0.244");
+}
+
+TEST_F(CfgDialogs, TheStationGoesOnWhileASlowDeviceIsReadAndWritten) {
+    auto dialog = Open(devBridge);
+    dialog->show();
+    ASSERT_EQ(Command("slow " + Address(devBridge) + " 600"), "ok"); // within the time-out
+    // A timer of the station: it must keep firing while the dialog waits for the device, and
+    // the dialog must be busy (refusing input) meanwhile.
+    int ticksWhileBusy = 0;
+    bool pageGreyed = false; // the page shows no device values until they are read
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ticksWhileBusy += dialog->Busy() ? 1 : 0;
+        pageGreyed = pageGreyed || (dialog->Busy() && !dialog->Pages()[2]->isEnabled());
+    });
+    timer.start(20);
+    dialog->PageControl()->setCurrentIndex(2);
+    EXPECT_TRUE(dialog->PageLoaded(2));
+    EXPECT_GT(ticksWhileBusy, 0);
+    EXPECT_TRUE(pageGreyed);
+    EXPECT_TRUE(dialog->Pages()[2]->isEnabled());
+    EXPECT_FALSE(dialog->Busy());
+    ticksWhileBusy = 0;
+    Form<TFormCfgWireless>(*dialog, 2)->edtAliasName->setText("slowly");
+    PressOk(*dialog);
+    EXPECT_GT(ticksWhileBusy, 0);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(Command("normal " + Address(devBridge)), "ok");
+    EXPECT_EQ(Stored(devBridge, kBridge + "1.6.0"), "slowly");
+}
+
+// A dialog whose second page's load waits until the test lets it end, as a slow device does.
 TCfgDialogInfo SlowPageDialog() {
     TCfgDialogInfo info;
     info.FormClass = QStringLiteral("TFormSlowCfg");
@@ -529,8 +678,14 @@ TEST(CfgDialogBusy, InputIsDroppedAndTheDialogCannotBeClosedWhileAPageLoads) {
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto& model = static_cast<TTestModel&>(*dialog.Model().Page(1));
+    // The load's requests wait (on the worker) until the operator has tried everything.
+    std::atomic<bool> release{false};
+    model.OnLoadRequests = [&release] {
+        for (int i = 0; i < 2000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     bool openDuringLoad = false;
-    model.OnLoad = [&] {
+    QTimer::singleShot(0, &dialog, [&] {
         QTest::mouseClick(dialog.bbtnCancel, Qt::LeftButton);
         QTest::mouseClick(dialog.btnExport, Qt::LeftButton); // would open the export dialog
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -540,11 +695,13 @@ TEST(CfgDialogBusy, InputIsDroppedAndTheDialogCannotBeClosedWhileAPageLoads) {
         // A failure reported meanwhile is handled once the load is over.
         QCoreApplication::postEvent(&dialog,
                                     new TPostedEvent<WM_CFG_PAGE_ERROR, TCfgMessage>({1, 0}));
-        dialog.ProcessProgressEvents();
+        QCoreApplication::sendPostedEvents(&dialog);
         openDuringLoad =
             dialog.Busy() && dialog.isVisible() && dialog.result() == 0 && dialog.ActivePage() == 1;
-    };
+        release = true;
+    });
     dialog.PageControl()->setCurrentIndex(1);
+    EXPECT_TRUE(release);
     EXPECT_TRUE(openDuringLoad);
     EXPECT_TRUE(dialog.PageLoaded(1));
     EXPECT_TRUE(dialog.isVisible());

@@ -419,22 +419,26 @@ TEST_P(CfgMacPanel, ShowsOverLoadsAndStoresOfMoreThanFiveEntries) {
     auto dialog = Open(devAp);
     ASSERT_TRUE(ShowActive(*dialog));
     auto* mac = Form<TFormCfgMac>(*dialog, apMac);
-    // Runs at the first turn of the event loop: during the transfer when the panel lets
-    // events run, else after it.
+    // The event loop runs while the device is read or written: a timer looks at the panel
+    // meanwhile, and when it shows, clicks Cancel (input is dropped while the transfer runs).
     struct TSeen {
         bool Visible = false;
         QString Text;
         int Maximum = -1;
     };
+    QTimer watcher;
     auto watch = [&](TSeen& seen) {
-        QTimer::singleShot(0, dialog.get(), [&] {
-            seen = {mac->epnlMacLoading->isVisible(), mac->lbMacWorking->text(),
-                    mac->prgMacAccess->maximum()};
-            // Input is dropped while the transfer runs.
-            if (seen.Visible)
-                QTest::mouseClick(dialog->bbtnCancel, Qt::LeftButton);
+        watcher.disconnect();
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (seen.Visible || !mac->epnlMacLoading->isVisible())
+                return;
+            seen = {true, mac->lbMacWorking->text(), mac->prgMacAccess->maximum()};
+            QTest::mouseClick(dialog->bbtnCancel, Qt::LeftButton);
         });
+        watcher.start(1);
     };
+    // Each request takes a while, as on a network: the panel stays up between them.
+    ASSERT_EQ(Command("slow " + Address(devAp) + " 20"), "ok");
     TSeen load;
     watch(load);
     dialog->PageControl()->setCurrentIndex(apMac);
@@ -512,7 +516,8 @@ TEST_F(CfgPages, TheSnmpPasswordIsMaskedAndInNoTextOfTheDialog) {
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(ListRow(list, 1), QStringList({"0.0.0.0", "", "Disabled"}));
 
-    // A store the device refuses (a community it cannot hold): the error names no password.
+    // A community the device cannot hold: OK refuses it before anything is sent, and the
+    // refusal names no password.
     const QString tooLong = QStringLiteral("a-community-far-too-long-for-the-device-0123");
     SelectRow(list, 2);
     m_services.DialogScripts.push_back([&](QDialog& d) {
@@ -523,9 +528,13 @@ TEST_F(CfgPages, TheSnmpPasswordIsMaskedAndInNoTextOfTheDialog) {
         return editor.result();
     });
     snmp->acSNMPEdit->trigger();
+    const QString stored = Stored(devBridge, kBridge + "1.10.1.3.3");
     PressOk(*dialog);
-    ASSERT_EQ(m_services.Boxes.size(), 3u) << m_services.BoxLines().join('\n').toStdString();
-    EXPECT_EQ(dialog->result(), QDialog::Rejected); // the failure closed it
+    ASSERT_EQ(m_services.Boxes.size(), 2u) << m_services.BoxLines().join('\n').toStdString();
+    EXPECT_EQ(m_services.BoxLines().last(),
+              "Invalid Paramater: Row 3: Password: at most 32 characters");
+    EXPECT_EQ(dialog->result(), 0); // no question, nothing written
+    EXPECT_EQ(Stored(devBridge, kBridge + "1.10.1.3.3"), stored);
     for (const QString& text : m_services.BoxTexts() + hints + WidgetTexts(dialog.get()))
         for (const QString& password : {secret, QStringLiteral("n3w-pw"), tooLong})
             EXPECT_FALSE(text.contains(password)) << text.toStdString();
@@ -630,11 +639,12 @@ TEST_F(CfgPages, TheIdleBoxIsEnabledExactlyWhenIdleTimeIsChosenAfterLoadsAndImpo
          {TImport{"Auto Detect=0\r\nCount=2\r\nAlways Connect=0\r\nIdle Time Select=1\r\n"
                   "Idle Time Value=30\r\n",
                   true, "30", true, 2},
+          // Without a count: the device's row stays as a cleared one (hidden: auto detect).
           TImport{"Auto Detect=1\r\nAlways Connect=1\r\nIdle Time Select=0\r\n", false, "600",
-                  false, 0},
+                  false, 1},
           // Neither chosen: the idle time (a store takes it).
           TImport{"Always Connect=0\r\nIdle Time Select=0\r\nIdle Time Value=99999\r\n", true,
-                  "99999", false, 0}}) {
+                  "99999", false, 1}}) {
         SCOPED_TRACE(import.Keys);
         TProfileFile file;
         file.SetData(QByteArray("[Header]\r\nDevice=WEB\r\n[Ethernet]\r\n") + import.Keys +

@@ -1,5 +1,8 @@
 #include "gui/controls/ph_ip_address.h"
 
+#include "core/common/error.h"
+#include "core/common/ipv4.h"
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,4 +174,42 @@ TEST(IPAddressTest, EachControlIsOneTabStop) {
     first->FieldEdit(3)->setFocus(Qt::MouseFocusReason);
     tab(true);
     EXPECT_EQ(focus(), after);
+}
+
+// A configuration file's address text into the control (the trap and SNMP row editors, the
+// page binder): the one address rule of core/common/ipv4.h.
+TEST(IPAddressTest, TextToIPAddressFollowsTheOneAddressRule) {
+    struct TCase {
+        const char* Text;
+        const char* Shown; // nullptr: refused
+        bool ListError;    // refused for too few parts
+    };
+    const TCase cases[] = {
+        {"10.0.0.254", "10.0.0.254", false},
+        {"192.168.001.010", "192.168.1.10", false}, // leading zeros are decimal
+        {" 10.0.0.1 ", "10.0.0.1", false},
+        {"1.2.3.4.5", nullptr, false},
+        {"300.1.2.3", nullptr, false}, // not kept to its low 8 bits
+        {"1.2.3.-4", nullptr, false},
+        {"1. 2.3.4", nullptr, false},
+        {"10.x.0.1", nullptr, false},
+        {"1.2.3", nullptr, true},
+        {"", nullptr, true},
+    };
+    for (const TCase& c : cases) {
+        TphIPAddress ip;
+        TextToIPAddress(QStringLiteral("9.9.9.9"), &ip);
+        const QString text = QString::fromLatin1(c.Text);
+        if (c.Shown) {
+            TextToIPAddress(text, &ip);
+            EXPECT_EQ(FormatIpv4(ip.Value()), QString::fromLatin1(c.Shown)) << c.Text;
+            continue;
+        }
+        if (c.ListError) {
+            EXPECT_THROW(TextToIPAddress(text, &ip), EListError) << c.Text;
+        } else {
+            EXPECT_THROW(TextToIPAddress(text, &ip), EConvertError) << c.Text;
+        }
+        EXPECT_EQ(FormatIpv4(ip.Value()), QStringLiteral("9.9.9.9")) << c.Text; // untouched
+    }
 }

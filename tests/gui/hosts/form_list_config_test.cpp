@@ -76,6 +76,8 @@ TEST_F(HostsConfigTest, ConfigOpensTheDialogOfTheTypeAndResetsTheDeviceAfterOk) 
         const QString gateway = QStringLiteral("127.0.0.%1").arg(240 + device);
         m_services.DialogScripts.push_back([&](QDialog& dialog) {
             auto& config = dynamic_cast<TFormCfgDialog&>(dialog);
+            // The IP page is read once the event loop runs, as the dialog opens.
+            EXPECT_TRUE(WaitFor([&] { return config.PageLoaded(0); }, 5000));
             auto* ip = dynamic_cast<TFormCfgIP*>(config.Pages()[0]);
             const QStringList parts = gateway.split('.');
             for (int i = 0; i < 4; ++i)

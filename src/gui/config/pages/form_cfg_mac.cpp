@@ -95,9 +95,6 @@ void TFormCfgMac::ShowProgress(const TCfgProgress& progress) {
     epnlMacLoading->setVisible(progress.Visible);
     if (progress.Visible)
         epnlMacLoading->raise();
-    // Repaint between requests; the dialog is busy, so its input is dropped meanwhile.
-    if (OwnerDialog)
-        OwnerDialog->ProcessProgressEvents();
 }
 
 void TFormCfgMac::acMacNewExecute() {

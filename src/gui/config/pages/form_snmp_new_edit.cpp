@@ -2,7 +2,6 @@
 
 #include "core/common/ipv4.h"
 #include "core/snmp/mib_tables.h"
-#include "gui/config/mib_binding.h"
 #include "gui/controls/ph_ip_address.h"
 
 #include <QComboBox>

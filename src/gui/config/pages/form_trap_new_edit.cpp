@@ -1,7 +1,6 @@
 #include "gui/config/pages/form_trap_new_edit.h"
 
 #include "core/common/ipv4.h"
-#include "gui/config/mib_binding.h"
 #include "gui/controls/ph_ip_address.h"
 
 #include <QComboBox>
@@ -43,8 +42,4 @@ TCfgTrapPage::TEdit TFormTrapNewEdit::Edit() const {
     edit.Address = FormatIpv4(phIPAddress1->Value());
     edit.PortType = cbxPortType->currentIndex() == 1 ? 1 : 0;
     return edit;
-}
-
-QString TFormTrapNewEdit::CheckText() const {
-    return TCfgTrapPage::CheckEdit(Edit());
 }

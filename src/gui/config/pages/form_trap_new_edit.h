@@ -1,6 +1,7 @@
 #pragma once
 // "New/Edit Trap Server": one trap destination (the receiver's address and the port type,
-// "Ethernet" or "Wireless").
+// "Ethernet" or "Wireless"). OK takes whatever the address control holds: it always holds an
+// address.
 
 #include "core/config/cfg_trap_page.h"
 #include "gui/config/cfg_row_editor.h"
@@ -22,7 +23,4 @@ public:
     TphIPAddress* phIPAddress1 = nullptr;
     QLabel* lbPortType = nullptr;
     QComboBox* cbxPortType = nullptr;
-
-protected:
-    QString CheckText() const override;
 };
