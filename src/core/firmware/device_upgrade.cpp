@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kCancelPollMs = 50; // how often a pause looks at Cancel()
 
-TMib SoftwareVersionMib(uint8_t productType) {
-    for (const TMib& mib : ApSummaryMibs)
-        if (mib.Name == QLatin1String("S/W Version"))
-            return DeviceMibs(TMibArray{mib}, productType).front();
-    throw EError(QStringLiteral("No S/W Version variable"));
-}
-
 } // namespace
 
 TDeviceUpgrade::TDeviceUpgrade(const QString& host, uint8_t productType,
@@ -33,6 +26,13 @@ TDeviceUpgrade::~TDeviceUpgrade() = default;
 
 QString TDeviceUpgrade::SecondsText(int milliseconds) {
     return QString::number(milliseconds / 1000.0);
+}
+
+TMib TDeviceUpgrade::SoftwareVersionMib(uint8_t productType) {
+    for (const TMib& mib : ApSummaryMibs)
+        if (mib.Name == QLatin1String("S/W Version"))
+            return DeviceMibs(TMibArray{mib}, productType).front();
+    throw EError(QStringLiteral("No S/W Version variable"));
 }
 
 uint8_t TDeviceUpgrade::ReadModelCode(TOidManager& manager, const QString& host,

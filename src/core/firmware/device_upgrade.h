@@ -17,6 +17,8 @@
 // TFTP ERROR to the device; a step not yet begun is not begun; a verification wait ends. The
 // result says how far the device got.
 
+#include "core/snmp/mib.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -116,6 +118,8 @@ public:
     // image's header must carry. Throws ESnmpError (the request manager's message) or
     // EConvertError.
     static uint8_t ReadModelCode(TOidManager& manager, const QString& host, uint8_t productType);
+    // The device's "S/W Version" variable, resolved for its product type.
+    static TMib SoftwareVersionMib(uint8_t productType);
 
 private:
     void Log(const QString& line);
