@@ -57,6 +57,12 @@ QList<THostRow*> THostList::AddHosts(const QStringList& addresses) {
     return added;
 }
 
+QList<THostRow*> THostList::AddDiscoveredHosts(const QStringList& addresses) {
+    const QList<THostRow*> added = AddHosts(addresses);
+    emit HostsDiscovered(added);
+    return added;
+}
+
 THostRow* THostList::AddImportedRow(const TDeviceInfo& device) {
     auto row = std::make_unique<THostRow>();
     row->Device = device;
@@ -212,6 +218,7 @@ void THostList::RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled)
     m_model.RowChanged(row);
     if (statusBefore != row->Device.Status)
         emit RowStatusChanged(row);
+    emit RowPolled(row, &mibs, statusBefore);
 }
 
 void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
@@ -224,6 +231,7 @@ void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
     m_model.RowChanged(row);
     if (statusBefore != row->Device.Status)
         emit RowStatusChanged(row);
+    emit RowPolled(row, nullptr, statusBefore);
 }
 
 bool THostList::WriteOne(THostRow* row, const TMibArray& table, QString& errorText) {
