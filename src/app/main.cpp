@@ -1,6 +1,7 @@
 // The station's entry: one copy per user, the engine check, then the three windows that
 // live for the whole run.
 
+#include "core/events/event_log.h"
 #include "core/snmp/oid_manager.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/application.h"
@@ -13,6 +14,7 @@
 #include "window_factories.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <cstdio>
 #include <string_view>
 
@@ -60,6 +62,9 @@ constexpr const char* kHelpText =
     "                        the settings (DIR/Vantorel/... with --settings-dir)\n"
     "  traplog.txt           the received traps, one line each, appended in the\n"
     "                        working directory\n"
+    "  ~/.local/share/Vantorel/Vantorel Manager System/events.jsonl\n"
+    "                        the event log, one JSON object per line, rotated by\n"
+    "                        size (DIR/Vantorel/... with --settings-dir)\n"
     "\n"
     "Examples:\n"
     "  $ vantorel-manager\n"
@@ -127,6 +132,7 @@ int Run(TApplication& app) {
 
     TFormMain::TOptions options;
     options.Services = services;
+    options.EventLogPath = QDir(StationDataFolder()).filePath(QString::fromLatin1(TEventLog::kFileName));
     TFormMain formMain(options);
     // The error handler shows its box through them while the frame exists.
     app.SetDialogServices(services.get());

@@ -10,21 +10,22 @@ void TRestartWatch::SeeUpTime(const THostRef& host, quint32 ticks, bool expected
         return;
     }
     const TSeen last = *it;
-    if (ticks >= last.Ticks || last.Ticks - ticks <= kJitterTicks) {
-        if (ticks >= last.Ticks)
-            *it = {ticks, now};
-        return;
-    }
     *it = {ticks, now};
-    // Past 2^32 hundredths the counter starts again from 0: where the clock says it should be.
-    const quint64 expectedTicks =
-        quint64(last.Ticks) + quint64(std::max<qint64>(0, now - last.At)) / 10;
-    if (expectedTicks > 0xFFFFFFFFull) {
-        const quint64 wrapped = expectedTicks - 0x100000000ull;
-        const quint64 slack = 6000 + (expectedTicks - last.Ticks) / 10; // 1 min + 10 %
-        if (ticks <= wrapped + slack)
+    // Where the up-time should be now by our clock; well short of it (beyond the jitter of
+    // answers that crossed, and a tenth for a device clock slower than ours), the device
+    // restarted meanwhile, even if it has been up again longer than at the last poll.
+    const quint64 elapsed = quint64(std::max<qint64>(0, now - last.At)) / 10;
+    const quint64 due = quint64(last.Ticks) + elapsed;
+    const quint64 slack = kJitterTicks + elapsed / 10;
+    // Past 2^32 hundredths the counter starts again from 0: near where it should be then, it
+    // wrapped.
+    if (due > 0xFFFFFFFFull) {
+        const quint64 wrapped = due - 0x100000000ull;
+        if (quint64(ticks) <= wrapped + slack && quint64(ticks) + slack >= wrapped)
             return;
     }
+    if (quint64(ticks) + slack >= due)
+        return;
     TEventInput input;
     input.Kind = TEventKind::Restarted;
     input.Host = host.Address;

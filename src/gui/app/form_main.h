@@ -19,6 +19,7 @@ class QMenu;
 class QSettings;
 class TAboutBox;
 class TDialogServices;
+class TFrameEvents;
 class TTrapLog;
 class TTrapLogModel;
 
@@ -35,6 +36,11 @@ public:
         // The boxes, dialogs and wait window of the frame and of every window it opens;
         // the real dialogs when empty.
         std::shared_ptr<TDialogServices> Services;
+        // The event log ("events.jsonl" in the station's data folder, set by the station's
+        // main); events are kept in memory only when empty.
+        QString EventLogPath;
+        // Desktop notifications and the tray icon of events.
+        bool EventNotifications = true;
     };
 
     TFormMain();
@@ -80,6 +86,8 @@ public:
     void AddTrapLine(const QString& line);
     void GetTrapLines(QStringList& lines) const;
     TTrapLog& TrapLog() { return *m_trapLog; }
+    // Events: the station's engine, the Events view, notifications, the tray and the counter.
+    TFrameEvents& Events() { return *m_events; }
 
     // Actions (captions, hints and enabling as the frame's menus show them).
     QAction* acDeviceList;
@@ -134,6 +142,7 @@ private:
     QMdiArea* m_mdiArea;
     std::unique_ptr<TOrvManager> FOrvManager;
     std::unique_ptr<TTrapLog> m_trapLog;
+    TFrameEvents* m_events = nullptr; // a child object of the frame
     QPointer<QWidget> m_hostsView;
     QPointer<QWidget> m_trapView;
     QList<QPointer<QMenu>> m_mergedMenus;

@@ -69,7 +69,8 @@ TEST_F(TSourcesFixture, OfflineAfterNMissedPollsAndBackOnlineWithTheTimeAway) {
         reachability.Missed(ap);
     EXPECT_EQ(recorder.Count(TEventKind::Offline), 1); // once per absence
     clock.Advance(190000);
-    reachability.Answered(ap, UpTime(3000));
+    reachability.Answered(ap, UpTime(22000)); // up all along, 200 s after 2000
+
     ASSERT_EQ(recorder.Count(TEventKind::BackOnline), 1);
     EXPECT_EQ(recorder.Last(TEventKind::BackOnline)->Text, "Answering again after 3 min 20 s away");
     EXPECT_EQ(recorder.Count(TEventKind::Restarted), 0);
@@ -101,6 +102,8 @@ TEST_F(TSourcesFixture, UpTimeThatWentBackIsARestartButNotJitterOrTheWrap) {
         {"went back", 900000, 5000, 12, true},
         {"answers crossed", 900000, 10, 899900, false},
         {"back by more than the jitter", 900000, 10, 899000, true},
+        {"up longer than before, but restarted in between", 500, 60000, 3000, true},
+        {"a device clock a little slow", 500, 60000, 5800, false},
         {"wrapped past 2^32", 0xFFFFFF00u, 5000, 244, false},
         {"restarted near the wrap", 0xFFFFFF00u, 5000, 0x7FFFFFFFu, true},
     };
