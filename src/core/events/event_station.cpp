@@ -104,11 +104,15 @@ std::optional<THostRef> TEventStation::LookUp(const QString& address) const {
 }
 
 THostRef TEventStation::HostRef(const QString& address) const {
-    return LookUp(address).value_or(THostRef{address, QString(), 0});
+    if (const std::optional<THostRef> entry = LookUp(address))
+        return *entry;
+    return m_known.value(address, THostRef{address, QString(), 0});
 }
 
 void TEventStation::RowPolled(const THostRow* row, const TMibArray* mibs, quint8 statusBefore) {
     const THostRef host{row->Device.Address, row->Device.DeviceName, row->Device.ProductType};
+    if (host.ProductType != 0)
+        m_known.insert(host.Address, host);
     if (!mibs) {
         m_reachability.Missed(host, row->Device.Status == hsOnReset);
         return;
@@ -126,7 +130,14 @@ void TEventStation::HostsDiscovered(const QList<THostRow*>& rows) {
 
 void TEventStation::TrapReceived(const QString& agent, const TTrapClass& trap,
                                  const QString& description) {
-    m_traps.Received(agent, trap, description, LookUp(agent), !m_hosts.isNull());
+    // The table decides whether the sender is known; a closed view's rows still name it.
+    const std::optional<THostRef> listed = LookUp(agent);
+    const bool tableKnown = !m_hosts.isNull();
+    if (!listed && !tableKnown && m_known.contains(agent)) {
+        m_traps.Received(agent, trap, description, m_known.value(agent), false);
+        return;
+    }
+    m_traps.Received(agent, trap, description, listed, tableKnown);
 }
 
 void TEventStation::MonitorPolled(const QString& host, const TMibArray& mibs) {

@@ -65,7 +65,8 @@ public:
     THostList* Hosts() const { return m_hosts; }
     // The hosts table's entry of an address.
     std::optional<THostRef> LookUp(const QString& address) const;
-    // The entry, or just the address when the table does not hold it.
+    // The entry, or what an earlier table of this run knew of the host (a closed hosts view's
+    // rows), or just the address.
     THostRef HostRef(const QString& address) const;
 
     // A trap the trap log took (the trap listener's second consumer).
@@ -101,6 +102,7 @@ private:
     TOperationEvents m_operations;
     TLinkWatchPoller m_poller;
     QPointer<THostList> m_hosts;
+    QHash<QString, THostRef> m_known; // every identified row of this run, by address
     QList<QMetaObject::Connection> m_hostConnections;
     bool m_loading = false;
     std::unique_ptr<QThread> m_loader;

@@ -65,14 +65,22 @@ TFormEvents::TFormEvents(TEventStation& station, TDialogServices& services, QWid
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(TEventModel::colText, QHeaderView::Stretch);
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    header->resizeSection(TEventModel::colTime, digit * 21);
-    header->resizeSection(TEventModel::colSeverity, digit * 12);
-    header->resizeSection(TEventModel::colHost, digit * 15);
-    header->resizeSection(TEventModel::colName, digit * 14);
-    header->resizeSection(TEventModel::colKind, digit * 20);
-    header->resizeSection(TEventModel::colCount, digit * 7);
-    header->resizeSection(TEventModel::colAcknowledged, digit * 13);
+    // Each column as wide as its usual content; the text takes the rest.
+    const QFontMetrics metrics = fontMetrics();
+    const int pad = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin);
+    const auto fit = [&](int column, const QString& sample) {
+        header->resizeSection(column, metrics.horizontalAdvance(sample) + pad);
+    };
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    fit(TEventModel::colTime, QStringLiteral("2000-00-00 00:00:00"));
+    header->resizeSection(TEventModel::colSeverity,
+                          metrics.horizontalAdvance(QStringLiteral("Information")) + pad +
+                              style()->pixelMetric(QStyle::PM_SmallIconSize));
+    fit(TEventModel::colHost, QStringLiteral("255.255.255.255"));
+    fit(TEventModel::colName, QStringLiteral("Bridge-00000"));
+    fit(TEventModel::colKind, QStringLiteral("authentication failure"));
+    fit(TEventModel::colCount, QStringLiteral("Count0"));
+    fit(TEventModel::colAcknowledged, QStringLiteral("Acknowledged"));
     tvEvents->setSortingEnabled(true);
     tvEvents->sortByColumn(TEventModel::colTime, Qt::DescendingOrder); // newest first
     setCentralWidget(tvEvents);
@@ -146,6 +154,7 @@ TFormEvents::TFormEvents(TEventStation& station, TDialogServices& services, QWid
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, scheduleStatus);
     connect(m_filter, &QAbstractItemModel::modelReset, this, scheduleStatus);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, scheduleStatus);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this, scheduleStatus);
     connect(&station.Model(), &TEventModel::CountsChanged, this, scheduleStatus);
     UpdateStatus();
     UpdateActions();

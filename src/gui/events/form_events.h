@@ -28,7 +28,7 @@ public:
     ~TFormEvents() override;
 
     QList<QMenu*> MergedMenus() const override;
-    QSize sizeHint() const override { return {900, 420}; }
+    QSize sizeHint() const override { return {1120, 440}; }
 
     // Opens the monitor of a host (the frame sets it); false when it could not.
     std::function<bool(const QString& address)> OnOpenMonitor;

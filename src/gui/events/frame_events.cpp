@@ -112,7 +112,8 @@ TFrameEvents::~TFrameEvents() {
 void TFrameEvents::UpdateCounter() {
     const TEventModel& model = m_station->Model();
     const int alerts = model.UnacknowledgedAlerts();
-    m_counter->setText(QStringLiteral("%1 alerts").arg(alerts));
+    m_counter->setText(alerts == 1 ? QStringLiteral("1 alert")
+                                   : QStringLiteral("%1 alerts").arg(alerts));
     m_counter->setIcon(SeverityIcon(model.UnacknowledgedCriticals() > 0 ? TEventSeverity::Critical
                                     : alerts > 0                        ? TEventSeverity::Warning
                                                  : TEventSeverity::Information));

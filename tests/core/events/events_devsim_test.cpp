@@ -212,6 +212,20 @@ TEST_F(TStationFixture, TrapsFromTheFleetAndFromStrangers) {
     VantorelTest::Spin(100);
     EXPECT_EQ(lines.size(), 4); // the trap log: all but the foreign one
     EXPECT_EQ(recorder.Opened.size(), 4u);
+
+    // The hosts view closed: its rows still name the devices; nobody is called unknown.
+    station->AttachHosts(nullptr);
+    ASSERT_EQ(sim.Command("trap " + bridge + " linkdown 2"), "ok");
+    ASSERT_EQ(sim.Command("trap " + web + " warm"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return recorder.Opened.size() >= 6; }));
+    const TEventRecord& again = recorder.Opened[4];
+    EXPECT_EQ(again.Kind, TEventKind::TrapLinkDownBridge);
+    EXPECT_EQ(again.Name, sim.Devices()[1].Name);
+    EXPECT_EQ(again.Text, "An interface 2 has changed from the up to down state.");
+    const TEventRecord& warm = recorder.Opened[5];
+    EXPECT_EQ(warm.Kind, TEventKind::TrapWarmStart);
+    EXPECT_EQ(warm.Name, "");
+    EXPECT_EQ(warm.Text, "Host is reinitializing (warm start).");
     manager.Close();
 }
 

@@ -239,7 +239,7 @@ TEST_F(TFrameEventsFixture, TheStartMenuAndTheCounterOpenTheEventsViewOnce) {
     EXPECT_EQ(events.Counter()->text(), "0 alerts");
     events.Station().Engine().Raise(Input(TEventKind::Offline, "10.0.0.1", "gone"));
     events.Station().Engine().Raise(Input(TEventKind::NewDevice, "10.0.0.2", "new"));
-    ASSERT_TRUE(WaitFor([&] { return events.Counter()->text() == "1 alerts"; }));
+    ASSERT_TRUE(WaitFor([&] { return events.Counter()->text() == "1 alert"; }));
     events.acEventView->trigger();
     ASSERT_NE(events.EventView(), nullptr);
     EXPECT_FALSE(events.acEventView->isEnabled());
@@ -253,7 +253,7 @@ TEST_F(TFrameEventsFixture, TheStartMenuAndTheCounterOpenTheEventsViewOnce) {
     frame.reset();
     Make();
     ASSERT_TRUE(WaitFor([&] { return frame->Events().Station().Model().rowCount() == 2; }));
-    EXPECT_EQ(frame->Events().Counter()->text(), "1 alerts");
+    EXPECT_EQ(frame->Events().Counter()->text(), "1 alert");
 }
 
 TEST_F(TFrameEventsFixture, UnreadableLogLinesAreReportedOnce) {
