@@ -109,7 +109,8 @@ quint64 TEventEngine::Raise(const TEventInput& input) {
     }
     const TEventKindRule& rule = m_rules.Rule(input.Kind);
     const TEventSeverity severity = input.Severity.value_or(rule.Severity);
-    if (severity != TEventSeverity::Critical && !m_storm.TakeToken(now))
+    if (IsRateLimited(input.Kind) && severity != TEventSeverity::Critical &&
+        !m_storm.TakeToken(now))
         return Suppress(now);
     TEventRecord record;
     record.Kind = input.Kind;

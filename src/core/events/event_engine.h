@@ -6,8 +6,8 @@
 // and asks for notifications. It runs on one thread (the GUI thread of the station, the main
 // thread of `vantorel-cli watch`); times come from Clock, so tests drive it without waiting.
 //
-// Critical events are never suppressed by the rate limit: a storm of traps must not hide a
-// device that went offline.
+// Only traps and new devices count against the rate limit (IsRateLimited), and critical
+// events never: a storm of traps must not hide a device that went offline or came back.
 
 #include "core/events/event_log.h"
 #include "core/events/event_model.h"

@@ -99,6 +99,23 @@ QString EventKindCaption(TEventKind kind) {
     return QLatin1String(Row(kind).Caption);
 }
 
+bool IsRateLimited(TEventKind kind) {
+    switch (kind) {
+    case TEventKind::NewDevice:
+    case TEventKind::TrapColdStart:
+    case TEventKind::TrapWarmStart:
+    case TEventKind::TrapLinkDown:
+    case TEventKind::TrapLinkDownBridge:
+    case TEventKind::TrapLinkUp:
+    case TEventKind::TrapAuthenticationFailure:
+    case TEventKind::TrapEgpNeighborLoss:
+    case TEventKind::TrapEnterpriseSpecific:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TEventKindDefaults EventKindDefaults(TEventKind kind) {
     return {Row(kind).Severity, Row(kind).Notify};
 }

@@ -52,6 +52,12 @@ std::optional<TEventKind> EventKindFromKey(const QString& key);
 // What the view's Kind column shows: "offline", "back online", "link down", ...
 QString EventKindCaption(TEventKind kind);
 
+// Whether events of the kind count against the rate limit: traps and new devices, which a
+// storm on the network brings in any number. Poll-driven kinds (offline, back online,
+// restarts, link quality) are bounded by the hosts and their poll intervals, operations by the
+// operator: they are never only counted.
+bool IsRateLimited(TEventKind kind);
+
 // The kind and severity a kind has before the operator changes anything.
 struct TEventKindDefaults {
     TEventSeverity Severity = TEventSeverity::Information;

@@ -28,11 +28,12 @@ void TLinkQualityWatch::Seen(const THostRef& host, uint32_t commQuality) {
     input.ProductType = host.ProductType;
     if (below) {
         input.Kind = TEventKind::LinkDegraded;
-        input.Text = QStringLiteral("Link quality %1% (lowest %2%), below %3% for %4")
+        input.Text = QStringLiteral("Link quality %1% (lowest %2%), below %3%")
                          .arg(percent)
                          .arg(state.Worst)
-                         .arg(rules.LinkThreshold)
-                         .arg(DurationText(now - state.Since));
+                         .arg(rules.LinkThreshold);
+        if (hold > 0)
+            input.Text += QStringLiteral(" for %1").arg(DurationText(now - state.Since));
         state.DegradedAt = state.Since;
     } else {
         input.Kind = TEventKind::LinkRecovered;

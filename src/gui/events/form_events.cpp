@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -32,6 +33,36 @@ QAction* MakeAction(QObject* parent, const char* name, const QString& caption,
     action->setStatusTip(hint);
     return action;
 }
+
+// A status line whose text changes without laying anything out again: a QLabel asks for a new
+// geometry on every text, and that reaches the frame window, which lays out every child.
+class TStatusText : public QWidget {
+public:
+    explicit TStatusText(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {100, fontMetrics().height() + 4}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    const QString& Text() const { return m_text; }
+    void SetText(const QString& text) {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setToolTip(text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+};
 
 const QString kCsvFilter = QStringLiteral("CSV File (*.csv)");
 const QString kCsvSuffix = QStringLiteral("csv");
@@ -69,13 +100,14 @@ TFormEvents::TFormEvents(TEventStation& station, TDialogServices& services, QWid
     const QFontMetrics metrics = fontMetrics();
     const int pad = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin);
     const auto fit = [&](int column, const QString& sample) {
-        header->resizeSection(column, metrics.horizontalAdvance(sample) + pad);
+        header->resizeSection(column, std::max(metrics.horizontalAdvance(sample) + pad,
+                                               header->sectionSizeHint(column)));
     };
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     fit(TEventModel::colTime, QStringLiteral("2000-00-00 00:00:00"));
     header->resizeSection(TEventModel::colSeverity,
                           metrics.horizontalAdvance(QStringLiteral("Information")) + pad +
-                              style()->pixelMetric(QStyle::PM_SmallIconSize));
+                              2 * style()->pixelMetric(QStyle::PM_SmallIconSize));
     fit(TEventModel::colHost, QStringLiteral("255.255.255.255"));
     fit(TEventModel::colName, QStringLiteral("Bridge-00000"));
     fit(TEventModel::colKind, QStringLiteral("authentication failure"));
@@ -126,7 +158,7 @@ TFormEvents::TFormEvents(TEventStation& station, TDialogServices& services, QWid
     commands->addAction(acEventExport);
     insertToolBarBreak(commands);
 
-    m_status = new QLabel(this);
+    m_status = new TStatusText(this);
     statusBar()->addWidget(m_status, 1);
 
     connect(cbxSeverity, &QComboBox::currentIndexChanged, this, [this] {
@@ -141,10 +173,11 @@ TFormEvents::TFormEvents(TEventStation& station, TDialogServices& services, QWid
             [this](const QModelIndex& index) { OpenMonitorOfRow(index.row()); });
     connect(tvEvents->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFormEvents::UpdateActions);
-    // The status line follows the rows: at most once per turn of the event loop.
+    // The status line follows the rows, at most four times a second: a text that changes
+    // lays out the whole frame window again.
     auto* statusTimer = new QTimer(this);
     statusTimer->setSingleShot(true);
-    statusTimer->setInterval(0);
+    statusTimer->setInterval(250);
     connect(statusTimer, &QTimer::timeout, this, &TFormEvents::UpdateStatus);
     const auto scheduleStatus = [statusTimer] {
         if (!statusTimer->isActive())
@@ -248,7 +281,7 @@ void TFormEvents::UpdateActions() {
 }
 
 QString TFormEvents::StatusText() const {
-    return m_status->text();
+    return static_cast<TStatusText*>(m_status)->Text();
 }
 
 void TFormEvents::UpdateStatus() {
@@ -266,7 +299,7 @@ void TFormEvents::UpdateStatus() {
     if (m_station.Engine().SuppressedCount() > 0)
         text += QStringLiteral("; %1 suppressed by the rate limit")
                     .arg(m_station.Engine().SuppressedCount());
-    m_status->setText(text);
+    static_cast<TStatusText*>(m_status)->SetText(text);
 }
 
 void TFormEvents::acEventAcknowledgeExecute() {

@@ -70,7 +70,7 @@ private:
     TEventFilterModel* m_filter;
     TEventViewModel* m_view;
     QTableView* tvEvents;
-    QLabel* m_status;
+    QWidget* m_status; // a status line (TStatusText)
     QMenu* m_mnEvents;
     QMenu* m_popup;
 };

@@ -64,6 +64,11 @@ TFrameEvents::TFrameEvents(TFormMain& frame, std::shared_ptr<QSettings> settings
     m_counter->setToolTip(QStringLiteral("Unacknowledged warnings and criticals: open the Events "
                                          "view"));
     connect(m_counter, &QToolButton::clicked, this, &TFrameEvents::OpenEventView);
+    // A fixed size: a count that changes lays nothing out again (a text of another width
+    // would lay out the whole frame window, hosts view and all).
+    m_counter->setText(QStringLiteral("99999 alerts"));
+    m_counter->setIcon(SeverityIcon(TEventSeverity::Critical));
+    m_counter->setFixedSize(m_counter->sizeHint());
     frame.statusBar()->addPermanentWidget(m_counter);
     connect(&m_station->Model(), &TEventModel::CountsChanged, this, &TFrameEvents::UpdateCounter);
     UpdateCounter();

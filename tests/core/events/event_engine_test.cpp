@@ -107,14 +107,28 @@ TEST_F(TEngineFixture, PastTheRateLimitEventsAreCountedInOneSuppressedRow) {
     EXPECT_EQ(engine.SuppressedCount(), 95u);
 }
 
-TEST_F(TEngineFixture, CriticalEventsAreNeverSuppressed) {
-    SetRules([](TEventRules& r) { r.RateLimit = 1; });
+TEST_F(TEngineFixture, CriticalAndPollDrivenEventsAreNeverSuppressed) {
+    SetRules([](TEventRules& r) {
+        r.RateLimit = 1;
+        r.Rule(TEventKind::TrapAuthenticationFailure).Severity = TEventSeverity::Critical;
+    });
     engine.Raise(Input(TEventKind::TrapWarmStart, "10.0.0.1"));
     engine.Raise(Input(TEventKind::TrapWarmStart, "10.0.0.2")); // suppressed
-    for (int i = 0; i < 20; ++i)
-        engine.Raise(Input(TEventKind::Offline, QStringLiteral("10.0.1.%1").arg(i + 1)));
-    EXPECT_EQ(recorder.Count(TEventKind::Offline), 20);
-    EXPECT_EQ(engine.SuppressedCount(), 1u);
+    engine.Raise(Input(TEventKind::NewDevice, "10.0.0.3"));     // suppressed
+    for (int i = 0; i < 20; ++i) {
+        const QString host = QStringLiteral("10.0.1.%1").arg(i + 1);
+        engine.Raise(Input(TEventKind::Offline, host));
+        engine.Raise(Input(TEventKind::BackOnline, host));
+        engine.Raise(Input(TEventKind::Restarted, host));
+        engine.Raise(Input(TEventKind::LinkDegraded, host));
+        engine.Raise(Input(TEventKind::ConfigStored, host));
+        engine.Raise(Input(TEventKind::TrapAuthenticationFailure, host));
+    }
+    for (TEventKind kind : {TEventKind::Offline, TEventKind::BackOnline, TEventKind::Restarted,
+                            TEventKind::LinkDegraded, TEventKind::ConfigStored,
+                            TEventKind::TrapAuthenticationFailure})
+        EXPECT_EQ(recorder.Count(kind), 20) << EventKindKey(kind).toStdString();
+    EXPECT_EQ(engine.SuppressedCount(), 2u);
 }
 
 TEST_F(TEngineFixture, MutedHostsKeepTheirEventsWithoutNotifying) {
