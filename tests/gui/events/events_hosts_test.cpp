@@ -4,23 +4,28 @@
 
 #include "core/common/posted_events.h"
 #include "core/events/event_station.h"
+#include "core/firmware/firmware_image.h"
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/orv_manager.h"
 #include "core/snmp/snmp_options.h"
 #include "gui/config/form_cfg_dialog.h"
 #include "gui/config/pages/form_cfg_ip.h"
 #include "gui/controls/ph_ip_address.h"
+#include "gui/firmware/form_update_firmware.h"
 #include "gui/hosts/form_list.h"
+#include "gui/monitor/form_device_info.h"
 #include "support/devsim_process.h"
 #include "support/event_loop.h"
 #include "support/free_port.h"
 #include "support/scripted_dialog_services.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -34,10 +39,10 @@ protected:
     void SetUp() override {
         TOidManager::InitPseudoTypes();
         m_saved = SnmpOptions();
-        ASSERT_TRUE(m_sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:1,5:1,3:1")}))
-            << m_sim.ErrorText().toStdString();
+        ASSERT_TRUE(m_sim.Start(FleetArguments())) << m_sim.ErrorText().toStdString();
         TSnmpOptions options = m_saved;
         options.AgentPort = m_sim.Port();
+        options.TftpPort = m_sim.TftpPort();
         SetSnmpOptions(options);
         TEventRules rules;
         rules.OfflinePolls = 2;
@@ -47,6 +52,9 @@ protected:
         m_view = std::make_unique<TFormList>(1000, 1500, 500, nullptr, m_services);
         m_view->setAttribute(Qt::WA_DeleteOnClose, false);
         m_view->AttachEvents(*m_station);
+    }
+    virtual QStringList FleetArguments() const {
+        return {QStringLiteral("--fleet"), QStringLiteral("1:1,5:1,3:1")};
     }
     void TearDown() override {
         m_view.reset();
@@ -176,4 +184,101 @@ TEST_F(EventsHostsTest, AConfigurationStoreIsAnEventAndItsRestartDoesNotNotify) 
     m_view->SelectRows({row});
     m_view->acHostConfig->trigger();
     EXPECT_EQ(Count(TEventKind::ConfigStored) + Count(TEventKind::ConfigFailed), 1);
+}
+
+TEST_F(EventsHostsTest, AStoreThatFailsIsAnEventNamingThePage) {
+    Discover();
+    const QString bridge = m_sim.Devices()[1].Address;
+    m_view->SelectRows({Row(bridge)});
+    m_services.DialogScripts.push_back([&](QDialog& dialog) {
+        auto& config = dynamic_cast<TFormCfgDialog&>(dialog);
+        auto* ip = dynamic_cast<TFormCfgIP*>(config.Pages()[0]);
+        ip->edtIPGateway->FieldEdit(3)->setText(QStringLiteral("253"));
+        WaitFor([&] { return config.bbtnOK->isEnabled(); }, 2000);
+        EXPECT_EQ(m_sim.Command("silent " + bridge), "ok");
+        m_services.BoxAnswers.push_back(QMessageBox::Yes);
+        config.bbtnOKClick();
+        WaitFor([&] { return config.result() != 0; }, 15000);
+        return config.result();
+    });
+    m_view->acHostConfig->trigger();
+    ASSERT_EQ(Count(TEventKind::ConfigFailed, bridge), 1);
+    EXPECT_EQ(Last(TEventKind::ConfigFailed)->Text,
+              "Configuration store failed: page IP (to be written: IP)");
+    EXPECT_EQ(Count(TEventKind::ConfigStored), 0);
+    // No restart follows a failed store: the host notifies again at once.
+    EXPECT_FALSE(m_station->Engine().Mutes().IsMuted(bridge, m_station->Engine().Now()));
+}
+
+TEST_F(EventsHostsTest, AMonitorsWirelessPollFeedsLinkQualityAndRestarts) {
+    Discover();
+    TEventRules rules = m_station->Rules();
+    rules.LinkHoldSeconds = 0;
+    m_station->SetRules(rules);
+    const QString web = m_sim.Devices()[2].Address;
+    ASSERT_EQ(m_sim.Command("quality " + web + " 3"), "ok"); // 20 %
+    TFormDeviceInfo monitor(Row(web)->Device, 1000, m_services);
+    monitor.AttachEvents(*m_station);
+    monitor.SetPollInterval(200);
+    monitor.StartPoll(TFormDeviceInfo::pkWireless);
+    ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::LinkDegraded, web) == 1; }, 10000));
+    EXPECT_EQ(Last(TEventKind::LinkDegraded)->Name, m_sim.Devices()[2].Name);
+    EXPECT_EQ(Last(TEventKind::LinkDegraded)->Text, "Link quality 20% (lowest 20%), below 40%");
+    ASSERT_EQ(m_sim.Command("quality " + web + " 15"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::LinkRecovered, web) == 1; }, 10000));
+    // The statistics poll reads the up-time too: a restart seen by the monitor alone.
+    m_view.reset(); // no row polls from here on
+    ASSERT_EQ(m_sim.Command("set " + web + " 1.3.6.1.2.1.1.3.0 t 9000000"), "ok");
+    monitor.StartPoll(TFormDeviceInfo::pkStatistics);
+    VantorelTest::Spin(600);
+    ASSERT_EQ(m_sim.Command("set " + web + " 1.3.6.1.2.1.1.3.0 t 10"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::Restarted, web) == 1; }, 10000));
+    monitor.StopPolls();
+}
+
+namespace {
+
+class EventsFirmwareTest : public EventsHostsTest {
+protected:
+    QStringList FleetArguments() const override {
+        return {QStringLiteral("--fleet"),         QStringLiteral("1:2"),
+                QStringLiteral("--tftp-port"),     QStringLiteral("0"),
+                QStringLiteral("--reset-silence"), QStringLiteral("300")};
+    }
+};
+
+} // namespace
+
+TEST_F(EventsFirmwareTest, AnUpgradeMutesItsHostsAndEachHostIsAnEvent) {
+    Discover();
+    const QString first = m_sim.Devices()[0].Address;
+    const QString second = m_sim.Devices()[1].Address;
+    m_view->SelectRows({Row(first), Row(second)});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("AP.DWN");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(BuildFirmwareImage(QByteArray(4000, 'x'), 0x11, "2.6.0",
+                                      TFirmwareHeaderKey::Default()));
+    }
+    bool muted = false;
+    m_services.DialogScripts.push_back([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFormUpdateFirmware&>(dialog);
+        const qint64 now = m_station->Engine().Now();
+        muted = m_station->Engine().Mutes().IsMuted(first, now) &&
+                m_station->Engine().Mutes().IsMuted(second, now);
+        form.edtFilePath->setText(path);
+        form.bbtnUpgrade->click();
+        form.bbtnCancel->click();
+        return form.result();
+    });
+    m_view->acUpgradeFirmware->trigger();
+    EXPECT_TRUE(muted);
+    // The window does not verify today: sent, not verified, for each host.
+    ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::FirmwareNotVerified) == 2; }, 5000));
+    EXPECT_EQ(Count(TEventKind::FirmwareNotVerified, first), 1);
+    EXPECT_TRUE(Last(TEventKind::FirmwareNotVerified)->Muted);
+    // Still muted for the restart that follows.
+    EXPECT_TRUE(m_station->Engine().Mutes().IsMuted(first, m_station->Engine().Now() + 60000));
 }
