@@ -132,7 +132,8 @@ int Run(TApplication& app) {
 
     TFormMain::TOptions options;
     options.Services = services;
-    options.EventLogPath = QDir(StationDataFolder()).filePath(QString::fromLatin1(TEventLog::kFileName));
+    options.EventLogPath =
+        QDir(StationDataFolder()).filePath(QString::fromLatin1(TEventLog::kFileName));
     TFormMain formMain(options);
     // The error handler shows its box through them while the frame exists.
     app.SetDialogServices(services.get());

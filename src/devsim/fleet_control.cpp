@@ -212,8 +212,8 @@ QString TFleet::QualityCommand(const std::vector<int>& targets, const QStringLis
         bool signalOk = true;
         const int link = words.size() >= 3 ? words[2].toInt(&linkOk) : -1;
         const int signal = words.size() == 4 ? words[3].toInt(&signalOk) : 15;
-        if (words.size() < 3 || words.size() > 4 || !linkOk || !signalOk || link < 0 ||
-            link > 15 || signal < 0 || signal > 15)
+        if (words.size() < 3 || words.size() > 4 || !linkOk || !signalOk || link < 0 || link > 15 ||
+            signal < 0 || signal > 15)
             return QStringLiteral("error quality needs LINK [SIGNAL] (0..15 each) or sweep");
         quality = static_cast<uint32_t>(link) | static_cast<uint32_t>(signal) << 16;
     }

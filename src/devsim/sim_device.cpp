@@ -333,8 +333,8 @@ std::optional<QString> TSimDevice::ValueText(const QString& oidText, int64_t now
 }
 
 QString TSimDevice::SetCommQuality(std::optional<uint32_t> quality) {
-    const std::optional<TSimOid> oid = ParseSimOid(
-        QStringLiteral("1.3.6.1.4.1.6923.%1.4.1.10.4.0").arg(m_identity.ProductType));
+    const std::optional<TSimOid> oid =
+        ParseSimOid(QStringLiteral("1.3.6.1.4.1.6923.%1.4.1.10.4.0").arg(m_identity.ProductType));
     TSimVariable* variable = oid ? m_mib.Find(*oid) : nullptr;
     if (!variable)
         return QStringLiteral("the device reports no link quality");

@@ -26,8 +26,7 @@ public:
 
     // Another page beside the groups above (which become the page "General"). OK asks `check`
     // first: a text refuses OK with it ("Invalid Paramater") and shows the page.
-    void AddPage(const QString& caption, QWidget* page,
-                 const std::function<QString()>& check = {});
+    void AddPage(const QString& caption, QWidget* page, const std::function<QString()>& check = {});
     QTabWidget* Pages() const { return m_pages; }
 
     QLineEdit* medtTimeOut;
