@@ -79,23 +79,25 @@ void TOperationEvents::RaiseFirmware(const THostRef& host, const THostUpgradeRes
             input.Kind = TEventKind::FirmwareUpgraded;
             input.Text = QStringLiteral("Firmware upgraded and verified%1").arg(versions);
         } else {
+            // Sent without verification: nobody saw the device come back with it.
             input.Kind = TEventKind::FirmwareNotVerified;
             input.Text = QStringLiteral("Firmware sent (%1 bytes), not verified: the device's "
                                         "version after its restart was not read")
                              .arg(result.Bytes);
         }
         break;
+    case THostUpgradeState::NotVerified:
+        input.Kind = TEventKind::FirmwareNotVerified;
+        input.Text = QStringLiteral("Firmware sent, not verified: %1").arg(result.Message);
+        break;
     case THostUpgradeState::Failed:
-        // A transfer that ended and a device that did not answer after it: not verified.
-        if (result.Bytes > 0 && result.VersionAfter.isEmpty() &&
-            (result.Message.contains(QLatin1String("answer"), Qt::CaseInsensitive) ||
-             result.Message.contains(QLatin1String("verif"), Qt::CaseInsensitive))) {
-            input.Kind = TEventKind::FirmwareNotVerified;
-            input.Text = QStringLiteral("Firmware sent, not verified: %1").arg(result.Message);
-        } else {
-            input.Kind = TEventKind::FirmwareFailed;
-            input.Text = QStringLiteral("Firmware upgrade failed: %1").arg(result.Message);
-        }
+        input.Kind = TEventKind::FirmwareFailed;
+        input.Text = QStringLiteral("Firmware upgrade failed: %1").arg(result.Message);
+        break;
+    case THostUpgradeState::Cancelled:
+        // Cut off during its transfer: the device may hold part of an image.
+        input.Kind = TEventKind::FirmwareFailed;
+        input.Text = QStringLiteral("Firmware upgrade cancelled: %1").arg(result.Message);
         break;
     case THostUpgradeState::NotTried:
         return;

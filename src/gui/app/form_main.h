@@ -17,6 +17,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSettings;
+class QUrl;
 class TAboutBox;
 class TDialogServices;
 class TFrameEvents;
@@ -41,6 +42,12 @@ public:
         QString EventLogPath;
         // Desktop notifications and the tray icon of events.
         bool EventNotifications = true;
+        // The manual that Help opens; the one beside the program (StationManualPath) when
+        // empty.
+        QString ManualPath;
+        // Shows a URL in the desktop's viewer and says whether one was started;
+        // QDesktopServices::openUrl when empty.
+        std::function<bool(const QUrl&)> OpenUrl;
     };
 
     TFormMain();
@@ -103,6 +110,8 @@ public:
     QAction* acWindowClose;
     QAction* acWindowCloseAll;
     QAction* acAbout;
+    QAction* acHelpContents;
+    QAction* acHelpIndex;
 
     QMenu* mmStart;
     QMenu* mmWindow;
@@ -124,6 +133,8 @@ private:
     void acTrapViewExecute();
     void acPreferencesExecute();
     void acAboutExecute();
+    // Opens the manual at its contents or its index, or says why it cannot.
+    void ShowManual(bool index);
     void MinimizeAll();
     void MaximizeAll();
     void RestoreAll();

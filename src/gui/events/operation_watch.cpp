@@ -56,11 +56,12 @@ TCfgDialogWatch::~TCfgDialogWatch() {
 
 TFirmwareWatch::TFirmwareWatch(TFormUpdateFirmware& form, const QStringList& hosts,
                                TEventStation* station)
-    : m_station(station) {
+    : QObject(&form), m_station(station) {
     if (!station)
         return;
     m_token = station->Operations().Begin(hosts);
-    // Looked up now, on this thread: the run may call back from its workers.
+    // Looked up now, on this thread: the run calls back from its workers. The window's own
+    // hook (it hands the results to the window) runs first.
     QHash<QString, THostRef> refs;
     for (const QString& host : hosts)
         refs.insert(host, station->HostRef(host));

@@ -1,11 +1,12 @@
 #pragma once
-// The hosts view's two operations as events. Each watch lives as long as its window is shown
-// (one line at the call site): its hosts are muted meanwhile, what it did is recorded, and a
-// device that restarts afterwards stays muted for TOperationEvents::kRestartGraceMs.
+// The hosts view's two operations as events. Each watch lives as long as its window (one line
+// at the call site): its hosts are muted meanwhile, what it did is recorded, and a device that
+// restarts afterwards stays muted for TOperationEvents::kRestartGraceMs.
 
 #include "core/events/event_sources.h"
 
 #include <QHash>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -38,13 +39,13 @@ private:
     std::function<void(const TCfgMessage&)> m_pageError;
 };
 
-// The Upgrade Firmware window: one event per host it upgraded, failed or could not verify.
-class TFirmwareWatch {
+// The Upgrade Firmware window: one event per host it upgraded, could not verify, or failed.
+// A child of the window: it ends with it (the window runs after the call that made it returns).
+class TFirmwareWatch : public QObject {
+    Q_OBJECT
 public:
     TFirmwareWatch(TFormUpdateFirmware& form, const QStringList& hosts, TEventStation* station);
-    ~TFirmwareWatch();
-    TFirmwareWatch(const TFirmwareWatch&) = delete;
-    TFirmwareWatch& operator=(const TFirmwareWatch&) = delete;
+    ~TFirmwareWatch() override;
 
 private:
     QPointer<TEventStation> m_station;

@@ -22,6 +22,7 @@ class QToolBar;
 class TDeviceListView;
 class TDialogServices;
 class TEventStation;
+class THostCommandRunner;
 class THostViewModel;
 class TOrvManager;
 
@@ -61,6 +62,9 @@ public:
     void SelectRows(const QList<THostRow*>& rows);
     // Re-evaluates the actions' enabling rules now (normally after each change).
     void UpdateActions();
+    // True while a command waits on a device (a reset, the model read before an upgrade):
+    // the view takes no input, refuses to close and its device commands are off.
+    bool CommandBusy() const;
 
     int FTimeout;
     int FDiscoveryTimeout;
@@ -120,6 +124,7 @@ private:
     TOrvManager* FOrvManager;
     TDialogServices& m_services;
     TEventStation* m_events = nullptr; // the frame's, when the view is in a frame
+    THostCommandRunner* m_commands; // child of the view
     int FViewStyle = 3;
     TDeviceListView* lvDevices;
     QStatusBar* sbStatus;
@@ -136,4 +141,6 @@ private:
     // so the window stays responsive while a large fleet answers.
     QStringList m_pendingAgents;
     QSet<QString> m_pendingSet;
+    // Listed hosts identified again in this discovery period (an agent answers each request).
+    QSet<QString> m_reidentified;
 };

@@ -231,8 +231,10 @@ TEST_F(TSourcesFixture, FirmwareOutcomesAreUpgradedNotVerifiedOrFailed) {
     const Case cases[] = {
         {THostUpgradeState::Upgraded, 1000, "1.3", "", TEventKind::FirmwareUpgraded},
         {THostUpgradeState::Upgraded, 1000, "", "", TEventKind::FirmwareNotVerified},
-        {THostUpgradeState::Failed, 1000, "", "No answer after the restart within 60 s",
+        {THostUpgradeState::NotVerified, 1000, "", "no answer within 60 s",
          TEventKind::FirmwareNotVerified},
+        {THostUpgradeState::Cancelled, 500, "", "cancelled during the transfer",
+         TEventKind::FirmwareFailed},
         {THostUpgradeState::Failed, 0, "", "Time Out! No Response from Agent...",
          TEventKind::FirmwareFailed},
     };
