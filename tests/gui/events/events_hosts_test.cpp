@@ -167,7 +167,7 @@ TEST_F(EventsHostsTest, AConfigurationStoreIsAnEventAndItsRestartDoesNotNotify) 
     EXPECT_EQ(Last(TEventKind::ConfigStored)->Text, "Configuration stored: IP");
     EXPECT_EQ(Last(TEventKind::ConfigStored)->Host, ap);
     // The device restarts (the simulator is silent for a while); the row says "On Reset".
-    EXPECT_EQ(row->Device.Status, hsOnReset);
+    ASSERT_TRUE(WaitFor([&] { return row->Device.Status == hsOnReset; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::Restarted, ap) == 1; }, 20000)) << [&] {
         std::string text;
         for (const TEventRecord& r : m_opened)
@@ -268,17 +268,23 @@ TEST_F(EventsFirmwareTest, AnUpgradeMutesItsHostsAndEachHostIsAnEvent) {
         const qint64 now = m_station->Engine().Now();
         muted = m_station->Engine().Mutes().IsMuted(first, now) &&
                 m_station->Engine().Mutes().IsMuted(second, now);
+        form.Upgrade().VerifyInterval = 50;
         form.edtFilePath->setText(path);
         form.bbtnUpgrade->click();
+        EXPECT_TRUE(WaitFor([&] { return !form.Busy(); }, 60000));
         form.bbtnCancel->click();
         return form.result();
     });
     m_view->acUpgradeFirmware->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !m_view->CommandBusy(); }, 60000));
     EXPECT_TRUE(muted);
-    // The window does not verify today: sent, not verified, for each host.
-    ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::FirmwareNotVerified) == 2; }, 5000));
-    EXPECT_EQ(Count(TEventKind::FirmwareNotVerified, first), 1);
-    EXPECT_TRUE(Last(TEventKind::FirmwareNotVerified)->Muted);
+    // Each host sent, seen restarting and read again: upgraded and verified.
+    ASSERT_TRUE(WaitFor([&] { return Count(TEventKind::FirmwareUpgraded) == 2; }, 5000));
+    EXPECT_EQ(Count(TEventKind::FirmwareUpgraded, first), 1);
+    EXPECT_TRUE(Last(TEventKind::FirmwareUpgraded)->Muted);
+    EXPECT_TRUE(
+        Last(TEventKind::FirmwareUpgraded)->Text.startsWith("Firmware upgraded and verified"))
+        << Last(TEventKind::FirmwareUpgraded)->Text.toStdString();
     // Still muted for the restart that follows.
     EXPECT_TRUE(m_station->Engine().Mutes().IsMuted(first, m_station->Engine().Now() + 60000));
 }
