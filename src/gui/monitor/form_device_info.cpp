@@ -1,6 +1,7 @@
 #include "gui/monitor/form_device_info.h"
 
 #include "core/common/posted_events.h"
+#include "core/events/event_station.h"
 #include "core/monitor/monitor_polls.h"
 #include "core/monitor/monitor_texts.h"
 #include "core/monitor/station_list_model.h"
@@ -305,8 +306,14 @@ void TFormDeviceInfo::PostPollMessage(int type, int kind, quint64 generation) {
         QCoreApplication::postEvent(this, new TShowFailedEvent(message));
 }
 
+void TFormDeviceInfo::AttachEvents(TEventStation& events) {
+    m_events = &events;
+}
+
 void TFormDeviceInfo::StatisticsUpdate(quint64 generation, TMibArray& mibs, bool& settled) {
     settled = true;
+    if (m_events)
+        m_events->MonitorPolled(HostInfo.Address, mibs);
     try {
         m_tree->SetValues(mibs);
         const TCounterSample sample = StatisticsSampleOf(mibs);
@@ -320,6 +327,8 @@ void TFormDeviceInfo::StatisticsUpdate(quint64 generation, TMibArray& mibs, bool
 
 void TFormDeviceInfo::WirelessStateUpdate(quint64 generation, TMibArray& mibs, bool& settled) {
     settled = true;
+    if (m_events)
+        m_events->MonitorPolled(HostInfo.Address, mibs);
     try {
         const TWirelessStateTexts texts = WirelessStateTexts(mibs);
         edtPortState->setText(texts.PortState);
