@@ -406,7 +406,8 @@ void TFormDeviceInfo::ExportChart(int kind) {
             kErrorCaption);
         return;
     }
-    if (file.write(csv) != csv.size() || !file.commit())
+    // flush() checked on its own: commit() (Qt 6.4) ignores a failed flush.
+    if (file.write(csv) != csv.size() || !file.flush() || !file.commit())
         m_services.ErrorBox(this,
                             QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()),
                             kErrorCaption);

@@ -6,6 +6,7 @@
 #include "core/monitor/statistics_tree.h"
 #include "gui/monitor/rate_chart.h"
 #include "monitor_test_support.h"
+#include "support/small_file_system.h"
 
 #include <QFile>
 #include <QTabWidget>
@@ -262,4 +263,30 @@ TEST_F(ChartsAgainstTheSimulator, RatesMatchTheTrafficAndTheChartExportsWhatItSh
     // Cancelled: nothing written, nothing said.
     monitor.tbtnExportStatistics->click();
     EXPECT_EQ(m_services.Boxes.size(), 1u);
+
+    // A full disk: an error box, and the file there before stays whole.
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString full = disk.FilePath(QStringLiteral("rx.csv"));
+        {
+            QFile old(full);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write("old\r\n"), 5);
+        }
+        ASSERT_TRUE(disk.Fill());
+        const size_t boxes = m_services.Boxes.size();
+        m_services.FileAnswers = {full};
+        monitor.tbtnExportStatistics->click();
+        disk.Release();
+        ASSERT_EQ(m_services.Boxes.size(), boxes + 1);
+        // "Cannot create" where the full disk refuses even the temporary file.
+        EXPECT_TRUE(m_services.Boxes.back().Text.startsWith(QStringLiteral("Cannot write")) ||
+                    m_services.Boxes.back().Text.startsWith(QStringLiteral("Cannot create")))
+            << m_services.Boxes.back().Text.toStdString();
+        QFile old(full);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old\r\n"));
+    }
 }
