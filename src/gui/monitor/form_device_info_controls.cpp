@@ -54,6 +54,9 @@ public:
     }
 };
 
+// The statistics tree's first width: its branches and the start of every counter's name.
+constexpr int kStatisticsTreeWidth = 220;
+
 QWidget* ToolBar(QWidget* parent) {
     auto* bar = new QWidget(parent);
     auto* layout = new QHBoxLayout(bar);
@@ -251,10 +254,16 @@ QWidget* TFormDeviceInfo::CreateStatisticsTab() {
     tvStatistics->setItemDelegate(new TStatisticsImages(tvStatistics));
     chStatistics = new TRateChart(m_statisticsHistory, splitter);
     chStatistics->setObjectName(QStringLiteral("chStatistics"));
+    splitter->setObjectName(QStringLiteral("spStatistics"));
     splitter->addWidget(tvStatistics);
     splitter->addWidget(chStatistics);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
+    // The chart takes the larger share, and all the room a larger window gains; the tree
+    // starts narrow (its leaves scroll) and the operator may widen it.
+    tvStatistics->setMinimumWidth(120);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kStatisticsTreeWidth, sizeHint().width() - kStatisticsTreeWidth});
     layout->addWidget(splitter, 1);
     return tab;
 }
