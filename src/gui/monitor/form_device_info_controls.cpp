@@ -55,7 +55,7 @@ public:
 };
 
 // The statistics tree's first width: its branches and the start of every counter's name.
-constexpr int kStatisticsTreeWidth = 220;
+constexpr int kStatisticsTreeWidth = 240;
 
 QWidget* ToolBar(QWidget* parent) {
     auto* bar = new QWidget(parent);
@@ -252,6 +252,9 @@ QWidget* TFormDeviceInfo::CreateStatisticsTab() {
     tvStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvStatistics->setModel(m_tree);
     tvStatistics->setItemDelegate(new TStatisticsImages(tvStatistics));
+    // A narrow tree keeps the start of a counter's name and its value in sight.
+    tvStatistics->setTextElideMode(Qt::ElideMiddle);
+    tvStatistics->setIndentation(14);
     chStatistics = new TRateChart(m_statisticsHistory, splitter);
     chStatistics->setObjectName(QStringLiteral("chStatistics"));
     splitter->setObjectName(QStringLiteral("spStatistics"));

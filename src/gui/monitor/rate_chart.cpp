@@ -5,9 +5,11 @@
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLabel>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -17,15 +19,26 @@ TRateChart::TRateChart(const TCounterHistory& history, QWidget* parent)
     // The view's own chart: setChart() would hand its first chart back to us, to delete.
     QChart* chart = this->chart();
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The chart's own legend puts its entries in one row and cuts their names short; ours
+    // wraps between entries, under the chart.
+    chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
+    m_legend = new QLabel(this);
+    m_legend->setObjectName(QStringLiteral("lbLegend"));
+    m_legend->setTextFormat(Qt::RichText);
+    m_legend->setWordWrap(true);
+    m_legend->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_legend->setContentsMargins(6, 2, 6, 4);
     setRenderHint(QPainter::Antialiasing, false);
     m_timeAxis = new QDateTimeAxis();
     m_timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
     m_timeAxis->setTickCount(2);
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
-    // As many time labels as the plot's width holds.
-    connect(chart, &QChart::plotAreaChanged, this, [this] { UpdateTimeTicks(); });
+    // As many time labels as the plot's width holds. Queued: a tick count changed while the
+    // chart lays itself out leaves the time axis without its labels.
+    connect(
+        chart, &QChart::plotAreaChanged, this, [this] { UpdateTimeTicks(); },
+        Qt::QueuedConnection);
     setMinimumSize(200, 150);
 }
 
@@ -92,10 +105,8 @@ QLineSeries* TRateChart::AddSegment(TLine& line) {
         line.Segments << series;
         return series;
     }
-    // A further piece of the same line: its colour, and no second legend entry.
+    // A further piece of the same line: its colour.
     series->setColor(line.Segments.first()->color());
-    for (QLegendMarker* marker : chart()->legend()->markers(series))
-        marker->setVisible(false);
     line.Segments << series;
     return series;
 }
@@ -139,10 +150,13 @@ void TRateChart::Rebuild() {
     }
     for (TLine& line : m_lines)
         AddSegment(line);
+    UpdateLegend();
 
     const int count = m_history.SampleCount();
     if (count == 0 || m_history.CounterCount() == 0) {
         m_lastTime = -1;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        UpdateAxes(now, now);
         return;
     }
     const qint64 latest = SampleTime(count - 1);
@@ -210,7 +224,6 @@ void TRateChart::AppendSamples(int first, int end) {
 
 void TRateChart::DropBefore(qint64 cutoff) {
     for (TLine& line : m_lines) {
-        bool pieceDropped = false;
         while (!line.Segments.isEmpty()) {
             QLineSeries* segment = line.Segments.first();
             int n = 0;
@@ -220,17 +233,12 @@ void TRateChart::DropBefore(qint64 cutoff) {
                 chart()->removeSeries(segment);
                 delete segment;
                 line.Segments.removeFirst();
-                pieceDropped = true;
                 continue;
             }
             if (n > 0)
                 segment->removePoints(0, n);
             break;
         }
-        // The legend entry belongs to the first piece.
-        if (pieceDropped)
-            for (QLegendMarker* marker : chart()->legend()->markers(line.Segments.first()))
-                marker->setVisible(true);
     }
 }
 
@@ -239,6 +247,39 @@ void TRateChart::ApplyScale(TAxis& axis, const TAxisScale& scale) {
     axis.Axis->setTickInterval(scale.Step);
     axis.Axis->setTitleText(scale.Title);
     axis.Scale = scale;
+}
+
+void TRateChart::UpdateLegend() {
+    // One entry per line: its colour and its name, kept together (non-breaking spaces);
+    // lines break only between entries.
+    QStringList entries;
+    for (const TLine& line : m_lines) {
+        const QLineSeries* first = line.Segments.first();
+        entries << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                       .arg(first->color().name(), first->name().toHtmlEscaped().replace(
+                                                       QLatin1Char(' '), QStringLiteral("&nbsp;")));
+    }
+    m_legend->setText(entries.join(QStringLiteral(" &nbsp; ")));
+    m_legend->setVisible(!entries.isEmpty());
+    PlaceLegend();
+}
+
+void TRateChart::PlaceLegend() {
+    const QRect inside =
+        rect().marginsRemoved(QMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth()));
+    const int height = m_legend->isVisibleTo(this) ? m_legend->heightForWidth(inside.width()) : 0;
+    setViewportMargins(0, 0, 0, std::max(0, height));
+    m_legend->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(), height);
+    chart()->resize(viewport()->size());
+    setSceneRect(chart()->geometry());
+}
+
+void TRateChart::resizeEvent(QResizeEvent* event) {
+    PlaceLegend();
+    QChartView::resizeEvent(event);
+    // The view sizes its chart to the whole widget; the chart belongs above the legend.
+    chart()->resize(viewport()->size());
+    setSceneRect(chart()->geometry());
 }
 
 void TRateChart::UpdateTimeTicks() {
@@ -367,4 +408,10 @@ double TRateChart::AxisStep(int counter) const {
 QString TRateChart::LegendName(int counter) const {
     const TLine* line = LineOf(counter);
     return line ? line->Segments.first()->name() : QString();
+}
+
+QString TRateChart::LegendText() const {
+    QTextDocument document;
+    document.setHtml(m_legend->text());
+    return document.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
 }

@@ -24,15 +24,16 @@
 #include <QPointF>
 
 class QDateTimeAxis;
+class QLabel;
 class QLineSeries;
 class QValueAxis;
 
 class TRateChart : public QChartView {
     Q_OBJECT
 public:
-    static constexpr qint64 kBucketMs = 2000;     // the narrowest bucket
-    static constexpr int kMaxPoints = 300;        // per line, about
-    static constexpr qint64 kMinSpanMs = 10'000;  // the time axis spans at least this
+    static constexpr qint64 kBucketMs = 2000;    // the narrowest bucket
+    static constexpr int kMaxPoints = 300;       // per line, about
+    static constexpr qint64 kMinSpanMs = 10'000; // the time axis spans at least this
 
     explicit TRateChart(const TCounterHistory& history, QWidget* parent = nullptr);
     ~TRateChart() override;
@@ -60,6 +61,9 @@ public:
     double AxisStep(int counter) const;
     // The name of a counter's line in the legend; empty when not shown.
     QString LegendName(int counter) const;
+    // The legend under the chart as plain text: "\u25A0 Tx bytes   \u25A0 Tx unicast ...".
+    QString LegendText() const;
+    const QLabel* Legend() const { return m_legend; }
     // The points of a counter's line, per second (percent for a gauge), oldest first, over all
     // its pieces; empty when the counter is not shown. A point stands at the newest sample of
     // its kBucketMs and shows the mean of that bucket's samples.
@@ -73,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct TAxis {
@@ -100,6 +105,8 @@ private:
     void DropBefore(qint64 cutoff);
     void UpdateAxes(qint64 oldest, qint64 latest);
     void UpdateTimeTicks();
+    void UpdateLegend();
+    void PlaceLegend(); // under the chart, as high as its lines need
     void ApplyScale(TAxis& axis, const TAxisScale& scale);
     qint64 SampleTime(int sample) const;
     const TLine* LineOf(int counter) const;
@@ -109,9 +116,10 @@ private:
     QList<TLine> m_lines;
     QList<TAxis> m_axes;
     QDateTimeAxis* m_timeAxis;
+    QLabel* m_legend;
     qint64 m_lastTime = -1; // time of the newest sample taken, -1 none
     qint64 m_bucketMs = kBucketMs;
-    bool m_behind = false;  // samples arrived while hidden
-    bool m_dirty = true;    // the lines must be built anew
+    bool m_behind = false; // samples arrived while hidden
+    bool m_dirty = true;   // the lines must be built anew
     int m_rebuilds = 0;
 };

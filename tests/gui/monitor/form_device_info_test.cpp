@@ -471,7 +471,9 @@ TEST_F(DeviceMonitor, ARestartedStatisticsPollStartsANewSegment) {
     const TCounterPoint resumed = history.Point(0, before);
     EXPECT_TRUE(resumed.SegmentStart);
     EXPECT_FALSE(resumed.Rate.has_value());
-    EXPECT_GE(resumed.Time - stoppedAt, 500);
+    // At least the pause apart (less the answers' jitter: a segment's times follow the
+    // device's up-time from the host time of its first answer).
+    EXPECT_GE(resumed.Time - stoppedAt, 300);
     for (int s = before + 1; s < history.SampleCount(); ++s) {
         ASSERT_TRUE(history.Point(0, s).Rate.has_value()) << s;
         EXPECT_EQ(*history.Point(0, s).Rate, 0.0) << s;
@@ -676,6 +678,12 @@ TEST_F(DeviceMonitor, TheStatisticsChartTakesTheLargerShareAndTheRoomAWindowGain
     EXPECT_EQ(monitor.chStatistics->Counters(), (QList<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(monitor.chStatistics->LegendName(1), QStringLiteral("Tx unicast frames"));
     EXPECT_EQ(monitor.chStatistics->LegendName(4), QStringLiteral("Tx error frames"));
+    monitor.resize(monitor.sizeHint());
+    QCoreApplication::processEvents();
+    const QLabel* legend = monitor.chStatistics->Legend();
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_GE(legend->height(), legend->heightForWidth(legend->width())) << "nothing cut off";
+    EXPECT_TRUE(monitor.chStatistics->LegendText().contains(QStringLiteral("Tx discarded frames")));
 }
 
 TEST_F(DeviceMonitor, TreeImagesAndFullExpandAndCollapse) {
@@ -696,4 +704,7 @@ TEST_F(DeviceMonitor, TreeImagesAndFullExpandAndCollapse) {
     EXPECT_TRUE(tree.isExpanded(reception));
     EXPECT_EQ(StatisticsImage(tree, reception), 6);
     EXPECT_EQ(model.LeafIndex(0).data().toString(), QStringLiteral("Total bytes of Tx Frames :"));
+    // A leaf cut short in a narrow tree keeps its value in sight; its whole text is its tip.
+    EXPECT_EQ(tree.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(model.LeafIndex(0).data(Qt::ToolTipRole), model.LeafIndex(0).data());
 }

@@ -9,6 +9,8 @@
 #include "monitor_test_support.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -49,6 +51,18 @@ private:
     quint32 m_upTime = 1000;
     qint64 m_hostMs = kStart;
 };
+
+// The time axis shows its labels: dark text under the plot, as drawn.
+bool TimeLabelsShown(TRateChart& chart) {
+    VantorelTest::Spin(50); // the chart lays itself out from the event loop
+    const QImage image = chart.grab().toImage();
+    const QRect plot = chart.chart()->plotArea().toRect().translated(chart.viewport()->pos());
+    int dark = 0;
+    for (int y = plot.bottom() + 3; y < std::min(image.height(), plot.bottom() + 24); ++y)
+        for (int x = plot.left(); x <= plot.right() && x < image.width(); ++x)
+            dark += QColor(image.pixel(x, y)).lightness() < 128;
+    return dark > 20;
+}
 
 QList<double> Rates(const QList<QPointF>& points) {
     QList<double> rates;
@@ -191,6 +205,7 @@ TEST_F(RateChart, TheTimeAxisSpansTheSamplesHeldWithTimeLabels) {
     EXPECT_EQ(m_chart.TimeAxisMax(), m_history.Latest(0).Time);
     EXPECT_EQ(m_chart.SinceMs(), first);
     // Labelled times, as many as the width holds.
+    EXPECT_TRUE(TimeLabelsShown(m_chart));
     EXPECT_GE(m_chart.TimeTickCount(), 4);
     m_chart.resize(260, 300);
     QCoreApplication::processEvents();
@@ -248,6 +263,16 @@ TEST_F(RateChart, LinesAreNamedShortlyAndLeaveRoomAboveThem) {
     EXPECT_EQ(m_chart.LegendName(1), QStringLiteral("Tx unicast frames"));
     EXPECT_EQ(m_chart.LegendName(5), QStringLiteral("Rx bytes"));
     EXPECT_EQ(m_chart.LegendName(2), QString());
+    // The legend under the chart names every line in full, on as many rows as it needs.
+    const QString legend = m_chart.LegendText();
+    for (const char* name : {"Tx bytes", "Tx unicast frames", "Rx bytes"})
+        EXPECT_TRUE(legend.contains(QLatin1String(name))) << legend.toStdString();
+    const int oneRow = m_chart.Legend()->height();
+    m_chart.resize(220, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GT(m_chart.Legend()->height(), oneRow);
+    EXPECT_GE(m_chart.Legend()->height(),
+              m_chart.Legend()->heightForWidth(m_chart.Legend()->width()));
     // 200 kbytes/s on an axis to 250, labelled every 50; 180 packets/s on one to 200.
     EXPECT_DOUBLE_EQ(m_chart.AxisMax(0), 250.0);
     EXPECT_DOUBLE_EQ(m_chart.AxisStep(0), 50.0);
@@ -259,16 +284,21 @@ TEST_F(RateChart, LinesAreNamedShortlyAndLeaveRoomAboveThem) {
 
 TEST_F(RateChart, GaugesAreShownInPercent) {
     TCounterHistory quality(WirelessQualityCounters(), 1000);
-    TRateChart chart(quality);
-    chart.show();
+    // Inside a window, as wide and low as on the monitor's Wireless State tab.
+    QWidget window;
+    window.resize(670, 270);
+    TRateChart& chart = *new TRateChart(quality, &window);
+    chart.resize(window.size());
     chart.SetCounters({0, 1});
-    for (quint32 i = 0; i < 3; ++i) {
+    window.show();
+    for (quint32 i = 0; i < 30; ++i) {
         quality.AddSample(200 * (i + 1), {7, 15}, kStart + TRateChart::kBucketMs * i);
         chart.Sync();
     }
-    EXPECT_EQ(Rates(chart.LinePoints(0)), (QList<double>{47, 47, 47}));
-    EXPECT_EQ(Rates(chart.LinePoints(1)), (QList<double>{100, 100, 100}));
+    EXPECT_EQ(Rates(chart.LinePoints(0)), QList<double>(30, 47));
+    EXPECT_EQ(Rates(chart.LinePoints(1)), QList<double>(30, 100));
     EXPECT_EQ(chart.AxisTitle(0), QStringLiteral("%"));
+    EXPECT_TRUE(TimeLabelsShown(chart));
     // 100 % stays clear of the frame.
     EXPECT_GT(chart.AxisMax(1), 100.0);
     EXPECT_EQ(chart.LegendName(1), QStringLiteral("Signal strength"));
