@@ -487,7 +487,11 @@ TEST_F(DeviceMonitor, ARestartedStatisticsPollStartsANewSegment) {
 // Runs in a child process: it takes away the process's last file handles and starts a poll.
 // Returns 0 when the poll that could not open its request manager stopped as a failed poll
 // does: Start available again, Stop not, no box.
-int MonitorPollCannotOpenScenario(TFormDeviceInfo& monitor, TScriptedDialogServices& services) {
+int MonitorPollCannotOpenScenario(const TDeviceInfo& device, TScriptedDialogServices& services) {
+    // A window of the child's own, gone before the child ends.
+    auto window = std::make_unique<TFormDeviceInfo>(device, 1000, services);
+    TFormDeviceInfo& monitor = *window;
+    monitor.show();
     if (!WaitFor([&] { return !monitor.Requesting(); }))
         return 10;
     const size_t boxes = services.Boxes.size();
@@ -523,14 +527,14 @@ int MonitorPollCannotOpenScenario(TFormDeviceInfo& monitor, TScriptedDialogServi
         return 16;
     if (services.Boxes.size() != boxes || services.WaitVisible)
         return 17;
+    window.reset();
     return 0;
 }
 
 TEST_F(DeviceMonitor, APollWhoseManagerCannotOpenStopsAsAFailedPollDoes) {
     StartFleet({"--fleet", "1:1"});
-    TFormDeviceInfo& monitor = Open(Device(0, 0x1B0));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(MonitorPollCannotOpenScenario(monitor, m_services)),
+    EXPECT_EXIT(std::exit(MonitorPollCannotOpenScenario(Device(0, 0x1B0), m_services)),
                 ::testing::ExitedWithCode(0), "");
 }
 
