@@ -38,6 +38,10 @@ generator=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/Makefile" ] && generator=(-G Ninja)
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Files compiled against a precompiled header are cached only with these (ccache's manual on
+# precompiled headers): without them a second run compiled everything again. Nothing here
+# uses __DATE__ or __TIME__, and the headers are included by -include, as ccache requires.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 labels=(${LABELS:-})
 only=() select=()
 if [ ${#labels[@]} -gt 0 ]; then

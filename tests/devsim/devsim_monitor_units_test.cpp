@@ -57,7 +57,7 @@ TEST(DevsimTraffic, CountersGrowAtTheSetRateAndGoOnFromTheirValues) {
     };
     const Case cases[] = {
         {kOutOctets, 200000},           {kOutUcast, 200},           {kOutMulticast, 0},
-        {kInOctetsRadio, 200000},         {Dev(3, "4.1.6.1.0"), 200}, // Tx unicast frames
+        {kInOctetsRadio, 200000},       {Dev(3, "4.1.6.1.0"), 200}, // Tx unicast frames
         {Dev(3, "4.1.6.3.0"), 200},                                 // Tx MPDU
         {Dev(3, "4.1.6.4.0"), 200000},                              // Tx unicast bytes
         {Dev(3, "4.1.6.5.0"), 0},                                   // Tx multicast bytes
@@ -127,8 +127,8 @@ TEST(DevsimInterfaces, TheMonitorsEthernetCountersAreTheEthernetPorts) {
             rows << statistics[k].Oid.section(QLatin1Char('.'), -1);
         ASSERT_EQ(rows.size(), 1);
         const QString ethernet = *rows.begin();
-        const QString radio = ethernet == QLatin1String("1") ? QStringLiteral("2")
-                                                             : QStringLiteral("1");
+        const QString radio =
+            ethernet == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
         const QString entry = QStringLiteral("1.3.6.1.2.1.2.2.1.%1.%2");
         EXPECT_EQ(d.ValueText(entry.arg(2).arg(ethernet), kBoot), QStringLiteral("eth0"));
         EXPECT_EQ(Number(d, entry.arg(3).arg(ethernet), kBoot), 6); // ethernetCsmacd

@@ -37,8 +37,7 @@ TRateChart::TRateChart(const TCounterHistory& history, QWidget* parent)
     // As many time labels as the plot's width holds. Queued: a tick count changed while the
     // chart lays itself out leaves the time axis without its labels.
     connect(
-        chart, &QChart::plotAreaChanged, this, [this] { UpdateTimeTicks(); },
-        Qt::QueuedConnection);
+        chart, &QChart::plotAreaChanged, this, [this] { UpdateTimeTicks(); }, Qt::QueuedConnection);
     setMinimumSize(200, 150);
 }
 

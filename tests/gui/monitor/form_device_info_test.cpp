@@ -3,9 +3,9 @@
 // their failure messages, the refresh interval box and the refusals while a read is out.
 
 #include "core/common/posted_events.h"
-#include "core/net/udp_socket.h"
 #include "core/monitor/station_list_model.h"
 #include "core/monitor/statistics_tree.h"
+#include "core/net/udp_socket.h"
 #include "core/snmp/mib_thread.h"
 #include "core/snmp/snmp_error.h"
 #include "gui/monitor/rate_chart.h"

@@ -45,7 +45,8 @@ TEST(WindowRequest, ResultsReachTheWindowThreadOnceAndWhatTheWorkerWroteWithThem
                 ASSERT_EQ(values->size(), 64u);
                 EXPECT_EQ(values->front() + values->back(), 2 * i);
             }));
-        busyRefused &= !request.Run(manager, [](TOidManager&) {}, [](const auto&) {});
+        busyRefused &= !request.Run(
+            manager, [](TOidManager&) {}, [](const auto&) {});
         EXPECT_TRUE(request.Busy());
         // The window thread keeps turning its loop without waiting, as a busy one does.
         QElapsedTimer clock;
