@@ -1,5 +1,6 @@
 # Installing and packaging: the programs, the desktop entry, icon and AppStream metainfo, the
-# manual pages (made from the programs' --help at build time), the bash completion of
+# manual pages (made from the programs' --help at build time), the station's manual (made
+# from the README at build time), the bash completion of
 # vantorel-cli, and the Debian package built from all of it by CPack:
 #   cmake --install build          # into CMAKE_INSTALL_PREFIX
 #   cd build && cpack -G DEB       # vantorel-manager_<version>_<arch>.deb
@@ -65,6 +66,13 @@ if(TARGET vantorel-manager)
           FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
 endif()
 
+# --- The station's manual, made from the README (src/manual) --------------------------------
+# Beside the programs' data, where the station looks from its bin folder; not under doc/,
+# which systems may leave out (dpkg's path-exclude), as Help needs it.
+if(TARGET manual)
+  install(FILES ${VANTOREL_MANUAL} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantorel-manager)
+endif()
+
 # --- Bash completion of vantorel-cli ----------------------------------------------------------
 if(TARGET vantorel-cli)
   install(FILES ${_packaging}/bash-completion/vantorel-cli
@@ -118,7 +126,7 @@ install(FILES ${_generated}/copyright DESTINATION ${_docdir})
 
 # Everything the package holds, to build just that (scripts/package.sh).
 add_custom_target(package_files)
-foreach(target vantorel-manager vantorel-cli vantorel-devsim man_pages package_changelog)
+foreach(target vantorel-manager vantorel-cli vantorel-devsim man_pages manual package_changelog)
   if(TARGET ${target})
     add_dependencies(package_files ${target})
   endif()
@@ -154,7 +162,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTOREL_PACKAGE_MAINTAINER}")
 # The libraries the programs link are found by dpkg-shlibdeps; nothing is listed by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # setcap, for the post-install step; without it the station still installs and runs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcap2-bin)
+# xdg-open, with which Help shows the manual in the desktop's browser (without it Help says
+# where the manual is).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

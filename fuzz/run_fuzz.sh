@@ -10,6 +10,8 @@
 #   fuzz_host_file     bytes imported as a host table file; what is accepted must round-trip
 #   fuzz_trap_log      bytes as the trap log file, a trap line appended, the log saved
 #   fuzz_oid_replies   agents' answers to the request manager, the row polls and the displays
+#   fuzz_firmware_image  bytes as a firmware image, checked as the station checks it
+#   fuzz_tftp_client   a TFTP server's answers to the client's upload (no sockets)
 #
 # FUZZ_BUILD_DIR overrides the build directory (build-fuzz). The corpus of each target grows
 # in $FUZZ_BUILD_DIR/corpus/TARGET; a crash leaves its input as
@@ -20,7 +22,7 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=${*:-fuzz_unsolicited fuzz_host_file fuzz_trap_log fuzz_oid_replies}
+targets=${*:-fuzz_unsolicited fuzz_host_file fuzz_trap_log fuzz_oid_replies fuzz_firmware_image fuzz_tftp_client}
 
 launcher=
 command -v ccache >/dev/null 2>&1 && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache

@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The three programs only (and the station's manual, which it needs); the test programs are
+# most of the build and are left to scripts/test.sh.
+bash scripts/build.sh vantorel-manager vantorel-cli vantorel-devsim
 bin=${BUILD_DIR:-build}/bin
 # Let the station bind the standard trap port (162) without running as root.
 if [ "$(id -u)" -eq 0 ] && command -v setcap >/dev/null && [ -x "$bin/vantorel-manager" ]; then

@@ -133,6 +133,10 @@ QString ResultLine(const THostUpgradeResult& r, bool verify) {
     }
     case THostUpgradeState::Failed:
         return QStringLiteral("%1\tfailed\t%2").arg(r.Host, r.Message);
+    case THostUpgradeState::NotVerified:
+        return QStringLiteral("%1\tfailed\tnot verified: %2").arg(r.Host, r.Message);
+    case THostUpgradeState::Cancelled:
+        return QStringLiteral("%1\tfailed\tcancelled").arg(r.Host);
     case THostUpgradeState::NotTried:
         break;
     }
@@ -205,7 +209,10 @@ TCliCommand FirmwareCommand() {
         "  not tried<TAB>...). N hosts at a time (default 1); the first failure stops the\n"
         "  rest unless --keep-going. --verify waits (--verify-timeout MS, default 60000) until\n"
         "  each device answers again after its restart and prints its S/W Version before and\n"
-        "  after. --type names the product type instead of reading it from the first host;\n"
+        "  after; a device not seen restarting fails (\"failed<TAB>not verified: ...\"). A\n"
+        "  final block the device never acknowledged is noted in the log (the transfer counts\n"
+        "  as complete: a device may restart first; --verify tells whether it took the image).\n"
+        "  --type names the product type instead of reading it from the first host;\n"
         "  --tftp-timeout MS (default 15000) and --blksize N (default 512) set the transfer.\n"
         "  Exit 1 when any host failed.\n"
         "--header-mask M and --header-swaps S replace the header constants (as the station's\n"

@@ -2,6 +2,7 @@
 // listed, unpacked into a throw-away root (its programs run from there, the station from its
 // desktop entry), and installed into and purged from a root of its own.
 
+#include "gui/app/station_manual.h"
 #include "support/cli_process.h"
 #include "support/free_port.h"
 
@@ -154,6 +155,8 @@ TEST_F(DebianPackage, IsNamedAndDescribedForDebian) {
     EXPECT_EQ(Str(field("Version")), VANTOREL_PACKAGE_VERSION);
     EXPECT_EQ(Str(field("Section")), "net");
     EXPECT_FALSE(field("Maintainer").isEmpty());
+    // setcap for the trap port, xdg-open for Help's manual.
+    EXPECT_EQ(Str(field("Recommends")), "libcap2-bin, xdg-utils");
     // A synopsis line and a long description.
     const QStringList description = field("Description").split(u'\n');
     ASSERT_GE(description.size(), 3);
@@ -167,9 +170,8 @@ TEST_F(DebianPackage, IsNamedAndDescribedForDebian) {
                 return true;
         return false;
     };
-    for (const char* library :
-         {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6", "libqt6charts6",
-          "libsnmp"})
+    for (const char* library : {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6",
+                                "libqt6network6", "libqt6charts6", "libsnmp"})
         EXPECT_TRUE(dependsOn(QString::fromLatin1(library))) << library;
     for (const QString& d : depends) {
         const QString name = d.section(u' ', 0, 0);
@@ -212,6 +214,7 @@ TEST_F(DebianPackage, HoldsProgramsDesktopEntryIconMetainfoManualPagesAndComplet
              << QStringLiteral("./usr/share/metainfo/%1.metainfo.xml").arg(kAppId)
              << QStringLiteral("./usr/share/icons/hicolor/scalable/apps/%1.svg").arg(kIconName)
              << QStringLiteral("./usr/share/bash-completion/completions/vantorel-cli")
+             << QStringLiteral("./usr/share/vantorel-manager/manual.html")
              << QStringLiteral("./usr/share/doc/vantorel-manager/copyright")
              << QStringLiteral("./usr/share/doc/vantorel-manager/changelog.gz");
     for (const int size : kIconSizes)
@@ -243,6 +246,18 @@ TEST_F(DebianPackage, UnpackedProgramsAnswerTheirVersion) {
         EXPECT_TRUE(type.out.contains(QLatin1String("ELF"))) << Str(type.out);
         EXPECT_TRUE(type.out.contains(QLatin1String(", stripped"))) << Str(type.out);
     }
+}
+
+// The station finds the manual the package holds from where the package puts the station.
+TEST_F(DebianPackage, StationFindsTheManualOfThePackage) {
+    const QString manual = Unpacked(QStringLiteral("/usr/share/vantorel-manager/manual.html"));
+    EXPECT_EQ(Str(StationManualPath(Unpacked(QStringLiteral("/usr/bin")))), Str(manual));
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Vantorel Manager System manual</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Manual of version " VANTOREL_PACKAGE_VERSION ".")));
+    EXPECT_TRUE(file.permissions() & QFileDevice::ReadOther) << "readable by everyone";
 }
 
 TEST_F(DebianPackage, DesktopEntryMetainfoAndIconsValidate) {

@@ -132,6 +132,74 @@ TEST(ProgramDocs, CliManualPageHoldsEveryCommandAndItsOptions) {
     }
 }
 
+QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The words of vantorel-cli that are commands.
+QStringList CliCommands() {
+    const TRun words =
+        RunProgram(Program(QStringLiteral("vantorel-cli")), {QStringLiteral("--complete-words")});
+    EXPECT_EQ(words.code, 0);
+    QStringList commands;
+    for (const QString& word : words.out.split(u'\n', Qt::SkipEmptyParts))
+        if (!word.startsWith(u'-'))
+            commands << word;
+    return commands;
+}
+
+// The README's table of programs names every command of vantorel-cli.
+TEST(ProgramDocs, ReadmeListsEveryCommandOfTheCli) {
+    const QStringList commands = CliCommands();
+    ASSERT_GE(commands.size(), 6);
+    QString row;
+    for (const QString& line :
+         ReadText(QStringLiteral(VANTOREL_SOURCE_DIR "/README.md")).split(u'\n'))
+        if (line.startsWith(QLatin1String("| `vantorel-cli` |")))
+            row = line;
+    ASSERT_FALSE(row.isEmpty()) << "no row for vantorel-cli in the README's table of programs";
+    for (const QString& command : commands)
+        EXPECT_TRUE(row.contains(u'`' + command + u'`')) << Str(command) << " is not listed";
+}
+
+#ifdef VANTOREL_MANUAL
+// The station's manual, made from the README: its title, the version, every section, and a
+// list of contents and an index that link to each section.
+TEST(ProgramDocs, StationManualIsTheReadmeWithContentsAndIndex) {
+    const QString html = ReadText(QStringLiteral(VANTOREL_MANUAL));
+    ASSERT_FALSE(html.isEmpty()) << VANTOREL_MANUAL;
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Vantorel Manager System manual</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Manual of version " VANTOREL_VERSION ".")));
+    const int contents = html.indexOf(QStringLiteral("<a name=\"contents\"></a>"));
+    const int index = html.indexOf(QStringLiteral("<a name=\"index\"></a>"));
+    ASSERT_GE(contents, 0);
+    ASSERT_GT(index, contents);
+    bool code = false;
+    int sections = 0;
+    for (const QString& line :
+         ReadText(QStringLiteral(VANTOREL_SOURCE_DIR "/README.md")).split(u'\n')) {
+        if (line.startsWith(QLatin1String("```")))
+            code = !code;
+        if (code || !line.startsWith(QLatin1String("## ")))
+            continue;
+        ++sections;
+        const QString title = line.mid(3).trimmed();
+        SCOPED_TRACE(Str(title));
+        const QRegularExpression link(QStringLiteral("<a href=\"#([a-z0-9-]+)\">%1</a>")
+                                          .arg(QRegularExpression::escape(title.toHtmlEscaped())));
+        const QRegularExpressionMatch inContents = link.match(html, contents);
+        ASSERT_TRUE(inContents.hasMatch());
+        EXPECT_LT(inContents.capturedStart(), index);
+        EXPECT_TRUE(link.match(html, index).hasMatch()) << "in the index";
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("<a name=\"%1\"></a>").arg(inContents.captured(1))))
+            << "the section's anchor";
+    }
+    EXPECT_GE(sections, 5);
+}
+#endif
+
 struct TCompletionCase {
     const char* line;     // what was typed, the cursor at its end
     QStringList expected; // the offered words (all of them when `exact`)

@@ -1,13 +1,10 @@
 #include "core/firmware/firmware_upgrade.h"
 
-#include "core/firmware/id_trivial_ftp.h"
 #include "core/snmp/mib_tables.h"
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/snmp_options.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 #include <thread>
@@ -15,13 +12,6 @@
 namespace {
 
 constexpr const char* kHostSeparators = "\t\n\r ";
-
-TMib SoftwareVersionMib(uint8_t productType) {
-    for (const TMib& mib : ApSummaryMibs)
-        if (mib.Name == QLatin1String("S/W Version"))
-            return DeviceMibs(TMibArray{mib}, productType).front();
-    throw EError(QStringLiteral("No S/W Version variable"));
-}
 
 THostUpgradeResult NotTried(const QString& host) {
     THostUpgradeResult result;
@@ -44,15 +34,17 @@ bool SendableName(const QString& name) {
 struct TFirmwareUpgrade::TRun {
     QByteArray Image;
     QString FileName;
+    TDeviceUpgradeSettings Settings;
     std::vector<THostUpgradeResult> Hosts;
     std::mutex Mutex; // guards the fields below
     int Next = 0;     // the next host to start
     bool Stopped = false;
     std::optional<TUpgradeOutcome> FirstFailure;
     QString FirstMessage;
+    bool FirstFailureLogged = false; // a host's own line tells it
 };
 
-// Upgrades hosts one after another with its own request manager and TFTP client.
+// Upgrades hosts one after another with its own request manager.
 class TFirmwareUpgrade::TWorker {
 public:
     TWorker(TFirmwareUpgrade& owner, TRun& run, TOidManager& manager)
@@ -69,15 +61,14 @@ public:
                 index = m_run.Next++;
             }
             THostUpgradeResult& result = m_run.Hosts[static_cast<size_t>(index)];
-            const std::optional<TUpgradeOutcome> failure = UpgradeHost(result);
-            if (failure) {
+            if (!UpgradeHost(result))
+                return; // aborted before it began: the host stays not tried
+            if (const std::optional<TUpgradeOutcome> failure = FailureOf(result)) {
                 std::lock_guard lock(m_run.Mutex);
                 if (!m_run.FirstFailure) {
                     m_run.FirstFailure = failure;
-                    m_run.FirstMessage =
-                        *failure == TUpgradeOutcome::TransferFailed
-                            ? QString::fromLatin1(kTransferFailedText).arg(result.Message)
-                            : result.Message;
+                    m_run.FirstMessage = FailureText(*failure, result);
+                    m_run.FirstFailureLogged = true;
                 }
                 if (m_owner.StopOnFailure)
                     m_run.Stopped = true;
@@ -89,124 +80,60 @@ public:
     }
 
 private:
-    std::optional<TUpgradeOutcome> Fail(THostUpgradeResult& result, TUpgradeOutcome outcome,
-                                        const QString& message) {
-        result.State = THostUpgradeState::Failed;
-        result.Message = message;
-        m_owner.Log(QStringLiteral("Upgrade %1 failed: %2").arg(result.Host, message));
-        return outcome;
-    }
-
-    std::optional<TUpgradeOutcome> UpgradeHost(THostUpgradeResult& result) {
-        const QString& host = result.Host;
-        const uint8_t type = m_owner.m_hostInfo.ProductType;
-        if (m_owner.Verify)
-            result.VersionBefore = ReadVersion(host).value_or(QString());
-        try {
-            TMibArray file = DeviceMibs(UpgradeFileMibs, type);
-            file[0].Value = m_run.FileName;
-            m_manager.SetMibs(host, file, 0);
-        } catch (const EError& e) {
-            return Fail(result, TUpgradeOutcome::SnmpFailed, e.Message());
+    // What stops the run (or is its first failure); cancelled hosts end it as Aborted anyway.
+    std::optional<TUpgradeOutcome> FailureOf(const THostUpgradeResult& result) const {
+        switch (result.State) {
+        case THostUpgradeState::Failed:
+            return result.Step == TDeviceUpgradeStep::Sending ? TUpgradeOutcome::TransferFailed
+                                                              : TUpgradeOutcome::SnmpFailed;
+        case THostUpgradeState::NotVerified:
+            if (m_owner.StopOnUnverified && !m_owner.m_abort.load())
+                return TUpgradeOutcome::VerifyFailed;
+            return std::nullopt;
+        case THostUpgradeState::NotTried:
+        case THostUpgradeState::Upgraded:
+        case THostUpgradeState::Cancelled:
+            break;
         }
-
-        TIdTrivialFTP client;
-        client.Host = host;
-        client.Port = m_owner.TftpPort;
-        client.ReceiveTimeout = m_owner.ReceiveTimeout;
-        client.RetransmitInterval = m_owner.RetransmitInterval;
-        client.RequestedBlockSize = m_owner.RequestedBlockSize;
-        client.BufferSize = 8192;
-        client.OnWorkBegin = [this, &host](TIdTrivialFTP&, TWorkMode, qint64 max) {
-            std::lock_guard lock(m_owner.m_callbackMutex);
-            if (m_owner.OnWorkBegin)
-                m_owner.OnWorkBegin(host, max);
-        };
-        client.OnWork = [this, &host, &result](TIdTrivialFTP&, TWorkMode, qint64 count) {
-            result.Bytes = count;
-            std::lock_guard lock(m_owner.m_callbackMutex);
-            if (m_owner.OnWork)
-                m_owner.OnWork(host, count);
-        };
-        m_owner.Log(QString::fromLatin1(kStartLine).arg(host));
-        // Abort() sees the client from here on (no callback runs under this lock).
-        bool aborted;
-        {
-            std::lock_guard lock(m_owner.m_clientsMutex);
-            aborted = m_owner.m_abort.load();
-            if (!aborted)
-                m_owner.m_clients.push_back(&client);
-        }
-        if (aborted)
-            return Fail(result, TUpgradeOutcome::Aborted, QStringLiteral("Transfer aborted"));
-        QElapsedTimer clock;
-        clock.start();
-        std::optional<QString> error;
-        try {
-            client.UploadStream(m_run.Image, m_run.FileName);
-        } catch (const EError& e) {
-            error = e.Message();
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            error = QStringLiteral("Transfer aborted"); // thrown by an event handler
-        }
-        {
-            std::lock_guard lock(m_owner.m_clientsMutex);
-            std::erase(m_owner.m_clients, &client);
-        }
-        result.Milliseconds = clock.elapsed();
-        if (error)
-            return Fail(result,
-                        m_owner.m_abort.load() ? TUpgradeOutcome::Aborted
-                                               : TUpgradeOutcome::TransferFailed,
-                        *error);
-        if (m_owner.Verify) {
-            if (!WaitForRestart(result))
-                return Fail(result, TUpgradeOutcome::VerifyFailed,
-                            QStringLiteral("No answer after the restart within %1 s")
-                                .arg(m_owner.VerifyTimeout / 1000.0));
-        }
-        result.State = THostUpgradeState::Upgraded;
         return std::nullopt;
     }
 
-    std::optional<QString> ReadVersion(const QString& host) {
-        try {
-            TMibArray mibs{SoftwareVersionMib(m_owner.m_hostInfo.ProductType)};
-            m_manager.GetMibs(host, mibs);
-            return mibs[0].Value.toString();
-        } catch (const EError&) {
-            return std::nullopt;
+    static QString FailureText(TUpgradeOutcome failure, const THostUpgradeResult& result) {
+        switch (failure) {
+        case TUpgradeOutcome::TransferFailed:
+            return QString::fromLatin1(kTransferFailedText).arg(result.Message);
+        case TUpgradeOutcome::VerifyFailed:
+            return QStringLiteral("%1 not verified: %2").arg(result.Host, result.Message);
+        default:
+            return result.Message;
         }
     }
 
-    // True once the device answers with an up-time that began after the transfer ended.
-    bool WaitForRestart(THostUpgradeResult& result) {
-        QElapsedTimer sinceTransfer;
-        sinceTransfer.start();
-        TMibArray mibs = UpTimeMibs;
-        try {
-            mibs.append(SoftwareVersionMib(m_owner.m_hostInfo.ProductType));
-        } catch (const EError&) {
-            return false;
-        }
-        while (!m_owner.m_abort.load()) {
-            try {
-                m_manager.GetMibs(result.Host, mibs);
-                const qint64 upMs = mibs[0].Value.toString().toLongLong() * 10;
-                if (upMs <= sinceTransfer.elapsed()) {
-                    result.VersionAfter = mibs[1].Value.toString();
-                    return true;
-                }
-            } catch (const EError&) {
-                // Still restarting.
-            }
-            if (sinceTransfer.elapsed() >= m_owner.VerifyTimeout)
+    // False when the run was aborted before the host began.
+    bool UpgradeHost(THostUpgradeResult& result) {
+        TDeviceUpgrade device(result.Host, m_owner.m_hostInfo.ProductType, m_run.Settings);
+        device.OnLog = [this](const QString& line) { m_owner.Log(line); };
+        device.OnWorkBegin = [this, &result](qint64 max) {
+            std::lock_guard lock(m_owner.m_callbackMutex);
+            if (m_owner.OnWorkBegin)
+                m_owner.OnWorkBegin(result.Host, max);
+        };
+        device.OnWork = [this, &result](qint64 count) {
+            std::lock_guard lock(m_owner.m_callbackMutex);
+            if (m_owner.OnWork)
+                m_owner.OnWork(result.Host, count);
+        };
+        // Abort() sees the device from here on (no callback runs under this lock).
+        {
+            std::lock_guard lock(m_owner.m_devicesMutex);
+            if (m_owner.m_abort.load())
                 return false;
-            QThread::msleep(static_cast<unsigned long>(std::max(1, m_owner.VerifyInterval)));
+            m_owner.m_devices.push_back(&device);
         }
-        return false;
+        result = device.Run(m_manager, m_run.Image, m_run.FileName);
+        std::lock_guard lock(m_owner.m_devicesMutex);
+        std::erase(m_owner.m_devices, &device);
+        return true;
     }
 
     TFirmwareUpgrade& m_owner;
@@ -244,14 +171,7 @@ TOidManager& TFirmwareUpgrade::Manager() {
 }
 
 uint8_t TFirmwareUpgrade::ReadModel(TOidManager& manager, const QString& host) {
-    TMibArray mibs = DeviceMibs(CapabilityMibs, m_hostInfo.ProductType);
-    manager.GetMibs(host, mibs);
-    bool ok = false;
-    const qint64 value = mibs[0].Value.toString().toLongLong(&ok);
-    if (!ok)
-        throw EConvertError(
-            QStringLiteral("'%1' is not a valid integer value").arg(mibs[0].Value.toString()));
-    return static_cast<uint8_t>((value >> 8) & 0xFF);
+    return TDeviceUpgrade::ReadModelCode(manager, host, m_hostInfo.ProductType);
 }
 
 uint8_t TFirmwareUpgrade::ReadDeviceModel() {
@@ -279,9 +199,9 @@ void TFirmwareUpgrade::Log(const QString& line) {
 
 void TFirmwareUpgrade::Abort() {
     m_abort.store(true);
-    std::lock_guard lock(m_clientsMutex);
-    for (TIdTrivialFTP* client : m_clients)
-        client->Abort();
+    std::lock_guard lock(m_devicesMutex);
+    for (TDeviceUpgrade* device : m_devices)
+        device->Cancel();
 }
 
 TUpgradeResult TFirmwareUpgrade::Finish(TRun& run, TUpgradeOutcome outcome,
@@ -290,23 +210,25 @@ TUpgradeResult TFirmwareUpgrade::Finish(TRun& run, TUpgradeOutcome outcome,
     result.Outcome = outcome;
     result.Message = message;
     result.Hosts = std::move(run.Hosts);
-    const bool hostFailed =
-        std::any_of(result.Hosts.begin(), result.Hosts.end(), [](const THostUpgradeResult& h) {
-            return h.State == THostUpgradeState::Failed;
-        });
-    // A host's failure has its own line already; the run's failures get theirs here.
-    if (outcome == TUpgradeOutcome::Complete || !hostFailed)
+    // A host's failure has its own line already; the run's outcomes get theirs here.
+    const bool hostsOwnLine =
+        run.FirstFailureLogged && run.FirstFailure && outcome == *run.FirstFailure;
+    if (!hostsOwnLine)
         Log(message);
     if (outcome != TUpgradeOutcome::Complete) {
         for (const THostUpgradeResult& host : result.Hosts)
             if (host.State == THostUpgradeState::NotTried)
                 Log(QStringLiteral("Upgrade %1 not tried.").arg(host.Host));
     }
+    TUpgradeMessageKind kind = TUpgradeMessageKind::Error;
+    if (outcome == TUpgradeOutcome::Complete)
+        kind = TUpgradeMessageKind::Information;
+    else if (outcome == TUpgradeOutcome::Aborted ||
+             (outcome == TUpgradeOutcome::VerifyFailed && !hostsOwnLine))
+        kind = TUpgradeMessageKind::Warning;
     std::lock_guard lock(m_callbackMutex);
     if (OnMessage)
-        OnMessage(outcome == TUpgradeOutcome::Complete ? TUpgradeMessageKind::Information
-                                                       : TUpgradeMessageKind::Error,
-                  message);
+        OnMessage(kind, message);
     return result;
 }
 
@@ -324,7 +246,6 @@ TUpgradeResult TFirmwareUpgrade::RunUpgrade(const QString& path) {
 }
 
 TUpgradeResult TFirmwareUpgrade::RunUpgrade(const QByteArray& image, const QString& fileName) {
-    m_abort.store(false);
     TRun run;
     run.Image = image;
     run.FileName = fileName;
@@ -356,7 +277,7 @@ TUpgradeResult TFirmwareUpgrade::RunUpgrade(const QByteArray& image, const QStri
     QStringList others;
     for (qsizetype i = 1; i < m_hosts.size(); ++i) {
         if (m_abort.load())
-            return Finish(run, TUpgradeOutcome::Aborted, QStringLiteral("Transfer aborted"));
+            return Finish(run, TUpgradeOutcome::Aborted, QString::fromLatin1(kCancelledText));
         try {
             if (ReadModel(Manager(), m_hosts[i]) != *m_modelCode)
                 others << m_hosts[i];
@@ -374,6 +295,13 @@ TUpgradeResult TFirmwareUpgrade::RunUpgrade(const QByteArray& image, const QStri
         return result;
     }
 
+    run.Settings.TftpPort = TftpPort;
+    run.Settings.ReceiveTimeout = ReceiveTimeout;
+    run.Settings.RetransmitInterval = RetransmitInterval;
+    run.Settings.RequestedBlockSize = RequestedBlockSize;
+    run.Settings.Verify = Verify;
+    run.Settings.VerifyTimeout = VerifyTimeout;
+    run.Settings.VerifyInterval = VerifyInterval;
     const int jobs = std::clamp(Jobs, 1, static_cast<int>(m_hosts.size()));
     if (jobs == 1) {
         TWorker(*this, run, Manager()).Work();
@@ -400,8 +328,15 @@ TUpgradeResult TFirmwareUpgrade::RunUpgrade(const QByteArray& image, const QStri
             t.join();
     }
     if (m_abort.load())
-        return Finish(run, TUpgradeOutcome::Aborted, QStringLiteral("Transfer aborted"));
+        return Finish(run, TUpgradeOutcome::Aborted, QString::fromLatin1(kCancelledText));
     if (run.FirstFailure)
         return Finish(run, *run.FirstFailure, run.FirstMessage);
+    const auto notVerified =
+        std::count_if(run.Hosts.begin(), run.Hosts.end(), [](const THostUpgradeResult& h) {
+            return h.State == THostUpgradeState::NotVerified;
+        });
+    if (notVerified > 0)
+        return Finish(run, TUpgradeOutcome::VerifyFailed,
+                      QString::fromLatin1(kNotVerifiedText).arg(notVerified).arg(run.Hosts.size()));
     return Finish(run, TUpgradeOutcome::Complete, QString::fromLatin1(kCompleteText));
 }

@@ -10,20 +10,23 @@
 // RunUpgrade reads the file once and sends exactly the bytes it checked. Before anything is
 // written to a device it checks the image against the first host's model code and reads the
 // model code of every other host: a host that does not answer, or one of another model, stops
-// the run with nothing sent to any device. Then, host by host (Jobs at a time): SNMP set of
-// "Upgrade File" to the lower-case file name, the log line "Upgrade <host> Start ...", the TFTP
-// write request for the same name; with Verify, waiting until the device answers again after
-// its restart. The first failure stops the run (unless StopOnFailure is false): hosts already
-// started finish, the rest are logged as not tried. Devices upgraded before keep the new
-// firmware.
+// the run with nothing sent to any device. Then, host by host (Jobs at a time), the steps of
+// TDeviceUpgrade: SNMP set of "Upgrade File" to the lower-case file name, the log line
+// "Upgrade <host> Start ...", the TFTP write request for the same name; with Verify, waiting
+// until the device answers again after its restart and reading its S/W Version. The first
+// failure stops the run (unless StopOnFailure is false): hosts already started finish, the
+// rest are logged as not tried. A device that was not seen restarting is such a failure
+// unless StopOnUnverified is false: then the run goes on and ends with a box that counts the
+// devices not verified. Devices upgraded before keep the new firmware.
 //
-// Callbacks run on the calling thread when Jobs is 1 (the window's case: it may process
-// events in OnWork, but must not start another run or close meanwhile). With Jobs above 1
+// The run blocks the thread that calls it; the window calls it from a worker
+// (TBackgroundUpgrade). Callbacks run on the calling thread when Jobs is 1. With Jobs above 1
 // they run on worker threads, one at a time (never two at once), and must not throw. An
 // exception from OnWork ends that transfer (ERROR 0 to the device) as a failed one. OnMessage
-// is called once, at the end, with the text the operator is to be shown in a box (kind Error
-// or Information); the text may come from a device and is meant to be shown as plain text.
+// is called once, at the end, with the text the operator is to be shown in a box; the text
+// may come from a device and is meant to be shown as plain text.
 
+#include "core/firmware/device_upgrade.h"
 #include "core/firmware/firmware_image.h"
 #include "core/hosts/device_info.h"
 
@@ -38,7 +41,6 @@
 #include <vector>
 
 class TOidManager;
-class TIdTrivialFTP;
 
 enum class TUpgradeOutcome {
     Complete,        // every host upgraded: "Upgrade complete." (information)
@@ -48,20 +50,8 @@ enum class TUpgradeOutcome {
     ModelMismatch,   // hosts of another model (named in the message); none was written to
     SnmpFailed,      // the "Upgrade File" set failed: the request manager's message
     TransferFailed,  // "Failed to upgrade the KMV firmware (%s)." with the client's message
-    VerifyFailed,    // with Verify: a device did not answer again after its restart
-    Aborted,         // Abort() was called
-};
-
-enum class THostUpgradeState { NotTried, Upgraded, Failed };
-
-struct THostUpgradeResult {
-    QString Host;
-    THostUpgradeState State = THostUpgradeState::NotTried;
-    QString Message;         // why it failed
-    qint64 Bytes = 0;        // sent by TFTP
-    qint64 Milliseconds = 0; // of the transfer
-    QString VersionBefore;   // "S/W Version", read with Verify
-    QString VersionAfter;    // after the restart, with Verify
+    VerifyFailed,    // with Verify: a device was not seen restarting after its transfer
+    Aborted,         // Abort() was called: "Upgrade cancelled."
 };
 
 struct TUpgradeResult {
@@ -72,13 +62,17 @@ struct TUpgradeResult {
     bool Succeeded() const { return Outcome == TUpgradeOutcome::Complete; }
 };
 
-enum class TUpgradeMessageKind { Error, Information };
+enum class TUpgradeMessageKind { Error, Warning, Information };
 
 class TFirmwareUpgrade {
 public:
     static constexpr const char* kCompleteText = "Upgrade complete.";
-    static constexpr const char* kStartLine = "Upgrade %1 Start ...";
+    static constexpr const char* kStartLine = TDeviceUpgrade::kStartLine;
     static constexpr const char* kTransferFailedText = "Failed to upgrade the KMV firmware (%1).";
+    static constexpr const char* kCancelledText = "Upgrade cancelled.";
+    // StopOnUnverified false: the run's box when devices were not seen restarting.
+    static constexpr const char* kNotVerifiedText =
+        "Upgrade finished, but %1 of %2 devices were not verified (see the log).";
 
     // `hostText`: addresses separated by any of TAB, LF, CR and space; `hostInfo`: the record
     // of the first host, whose product type selects the variables.
@@ -107,6 +101,7 @@ public:
     int Jobs = 1;                  // hosts at a time
     bool StopOnFailure = true;     // false: every host is tried
     bool Verify = false;           // wait for each device to answer again
+    bool StopOnUnverified = true;  // false: a device not verified does not stop the run
     int VerifyTimeout = 60000;     // ms after the transfer
     int VerifyInterval = 500;      // ms between tries
     TFirmwareHeaderKey HeaderKey = TFirmwareHeaderKey::Default();
@@ -130,9 +125,12 @@ public:
     // The same with an image already in memory; `fileName` as the devices get it.
     TUpgradeResult RunUpgrade(const QByteArray& image, const QString& fileName);
 
-    // Stops a run from any thread: transfers end with ERROR 0 to the device, no further host
-    // is started. The run returns Aborted.
+    // Stops the run under way (or the next one) from any thread: transfers end with ERROR 0
+    // to the device (logged "cancelled"), verification waits end, no further host is
+    // started. The run returns Aborted. ClearAbort() forgets it, for a run after that.
     void Abort();
+    void ClearAbort() { m_abort.store(false); }
+    bool AbortRequested() const { return m_abort.load(); }
 
 private:
     struct TRun;
@@ -149,6 +147,6 @@ private:
     std::unique_ptr<TOidManager> m_manager; // the calling thread's
     std::atomic<bool> m_abort{false};
     std::recursive_mutex m_callbackMutex; // one callback at a time
-    std::mutex m_clientsMutex;
-    std::vector<TIdTrivialFTP*> m_clients; // transfers running now, for Abort
+    std::mutex m_devicesMutex;
+    std::vector<TDeviceUpgrade*> m_devices; // devices being upgraded now, for Abort
 };

@@ -1,10 +1,8 @@
 #include "core/firmware/id_trivial_ftp.h"
 
 #include "core/firmware/tftp_packet.h"
-#include "core/net/udp_socket.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -29,13 +27,18 @@ QString StandardErrorText(uint16_t code) {
 // One upload: the socket, the peer and the block being sent.
 class TIdTrivialFTP::TTransfer {
 public:
-    TTransfer(TIdTrivialFTP& owner, QIODevice& source) : m_owner(owner), m_source(source) {}
+    TTransfer(TIdTrivialFTP& owner, QIODevice& source)
+        : m_owner(owner), m_source(source),
+          m_io(owner.Transport ? owner.Transport() : std::make_unique<TUdpTftpTransport>()) {}
 
-    void Run(const QString& destinationFile);
+    // Returns whether the server acknowledged the final block (false: it fell silent).
+    bool Run(const QString& destinationFile);
     // Tells a locked peer why we stop (ERROR 0); nothing when no server answered yet.
     void SendAbort(const QString& reason);
     // The failure came from an ERROR packet, the server's or our own: no ERROR 0 follows.
     bool Answered() const { return m_answered; }
+    // The last block has gone out (at least once).
+    bool FinalSent() const { return m_final; }
 
 private:
     enum class TStep { Wait, Done };
@@ -50,7 +53,7 @@ private:
 
     TIdTrivialFTP& m_owner;
     QIODevice& m_source;
-    TUdpSocket m_socket;
+    std::unique_ptr<TTftpTransport> m_io;
     quint32 m_hostAddress = 0;
     bool m_multicast = false;
     bool m_locked = false;
@@ -63,7 +66,6 @@ private:
     QByteArray m_packet;
     QByteArray m_pending; // netascii bytes not yet sent
     qint64 m_workCount = 0;
-    QElapsedTimer m_clock;
     qint64 m_packetSentAt = 0; // first sending of the current packet
     qint64 m_resendAt = 0;
     int m_backoff = 1;
@@ -89,25 +91,25 @@ void TIdTrivialFTP::TTransfer::CheckArguments(const QString& destinationFile) {
 
 void TIdTrivialFTP::TTransfer::StartPacket(const QByteArray& packet) {
     m_packet = packet;
-    m_packetSentAt = m_clock.elapsed();
+    m_packetSentAt = m_io->Now();
     m_backoff = 1;
     SendCurrent();
 }
 
 void TIdTrivialFTP::TTransfer::SendCurrent() {
     if (m_locked)
-        m_socket.SendTo(m_packet, m_peer);
+        m_io->SendTo(m_packet, m_peer);
     else
-        m_socket.SendTo(m_packet, TUdpPeer{m_hostAddress, m_owner.Port});
-    m_resendAt = m_clock.elapsed() + static_cast<qint64>(m_owner.RetransmitInterval) * m_backoff;
+        m_io->SendTo(m_packet, TUdpPeer{m_hostAddress, m_owner.Port});
+    m_resendAt = m_io->Now() + static_cast<qint64>(m_owner.RetransmitInterval) * m_backoff;
     m_backoff = std::min(m_backoff * 2, kMaxBackoff);
 }
 
 void TIdTrivialFTP::TTransfer::SendAbort(const QString& reason) {
-    if (!m_locked || !m_socket.IsOpen())
+    if (!m_locked || !m_io->IsOpen())
         return;
     try {
-        m_socket.SendTo(Tftp::Error(tftpErrUndefined, reason.toLatin1()), m_peer);
+        m_io->SendTo(Tftp::Error(tftpErrUndefined, reason.toLatin1()), m_peer);
     } catch (const ESocketError&) {
         // The transfer is over either way.
     }
@@ -116,7 +118,7 @@ void TIdTrivialFTP::TTransfer::SendAbort(const QString& reason) {
 void TIdTrivialFTP::TTransfer::Fail(uint16_t code, const QString& text, bool tellServer) {
     m_answered = true;
     if (tellServer && m_locked)
-        m_socket.SendTo(Tftp::Error(code, text.toLatin1()), m_peer);
+        m_io->SendTo(Tftp::Error(code, text.toLatin1()), m_peer);
     RaiseTftpError(code, text);
 }
 
@@ -164,7 +166,7 @@ TIdTrivialFTP::TTransfer::TStep TIdTrivialFTP::TTransfer::OnDatagram(const QByte
     if (!fromPeer) {
         // Someone else's datagram: say so, unless it is an error itself (no ping-pong).
         if (!packet || packet->Opcode != tftpError)
-            m_socket.SendTo(Tftp::Error(tftpErrUnknownTransferId, "Unknown transfer ID"), from);
+            m_io->SendTo(Tftp::Error(tftpErrUnknownTransferId, "Unknown transfer ID"), from);
         return TStep::Wait;
     }
     if (!packet)
@@ -218,10 +220,9 @@ TIdTrivialFTP::TTransfer::TStep TIdTrivialFTP::TTransfer::OnDatagram(const QByte
     }
 }
 
-void TIdTrivialFTP::TTransfer::Run(const QString& destinationFile) {
+bool TIdTrivialFTP::TTransfer::Run(const QString& destinationFile) {
     CheckArguments(destinationFile);
-    m_socket.Open(QString(), 0);
-    m_clock.start();
+    m_io->Open();
     m_owner.BufferSize = Tftp::kDefaultBlockSize + 4;
     const QByteArray mode = m_owner.TransferMode == tfNetAscii ? QByteArrayLiteral("netascii")
                                                                : QByteArrayLiteral("octet");
@@ -235,11 +236,11 @@ void TIdTrivialFTP::TTransfer::Run(const QString& destinationFile) {
     for (;;) {
         if (m_owner.m_abort.load())
             throw EIdTFTPException(QStringLiteral("Transfer aborted"));
-        const qint64 now = m_clock.elapsed();
+        const qint64 now = m_io->Now();
         const qint64 giveUpAt = m_packetSentAt + receiveTimeout;
         if (now >= giveUpAt) {
             if (m_final)
-                return; // no answer to the final block: the device took it and restarted
+                return false; // no answer to the final block: the device took it and restarted
             throw EIdTFTPException(QStringLiteral("Timeout"));
         }
         if (now >= m_resendAt) {
@@ -247,15 +248,17 @@ void TIdTrivialFTP::TTransfer::Run(const QString& destinationFile) {
             continue;
         }
         const qint64 wait = std::min({giveUpAt, m_resendAt, now + kAbortPollMs}) - now;
-        if (!m_socket.Receive(datagram, from, static_cast<int>(wait)))
+        if (!m_io->Receive(datagram, from, static_cast<int>(wait)))
             continue;
         if (OnDatagram(datagram, from) == TStep::Done)
-            return;
+            return true;
     }
 }
 
 void TIdTrivialFTP::UploadStream(QIODevice& source, const QString& destinationFile) {
     m_abort.store(false);
+    m_finalAcknowledged = false;
+    m_finalSent = false;
     if (!source.isOpen() && !source.open(QIODevice::ReadOnly))
         throw EError(source.errorString());
     const qint64 total = source.isSequential() ? source.bytesAvailable()
@@ -273,12 +276,15 @@ void TIdTrivialFTP::UploadStream(QIODevice& source, const QString& destinationFi
         OnWorkBegin(*this, wmWrite, total);
     TEnd end{*this};
     try {
-        transfer.Run(destinationFile);
+        m_finalAcknowledged = transfer.Run(destinationFile);
+        m_finalSent = true;
     } catch (const EError& e) {
+        m_finalSent = transfer.FinalSent();
         if (!transfer.Answered())
             transfer.SendAbort(e.Message());
         throw;
     } catch (...) {
+        m_finalSent = transfer.FinalSent();
         transfer.SendAbort(QStringLiteral("Transfer aborted"));
         throw;
     }

@@ -20,6 +20,7 @@
 //   tells the server with ERROR 0.
 
 #include "core/firmware/tftp_errors.h"
+#include "core/firmware/tftp_transport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,8 +28,6 @@
 #include <functional>
 
 class QIODevice;
-class TUdpSocket;
-struct TUdpPeer;
 
 enum TIdTFTPMode { tfNetAscii = 0, tfOctet = 1 };
 enum TWorkMode { wmRead = 0, wmWrite = 1 };
@@ -64,6 +63,9 @@ public:
     TWorkEvent OnWork;           // after each new block was read, with the bytes read so far
     TWorkEndEvent OnWorkEnd;     // once, when the transfer ends in any way
 
+    // Where datagrams go and time comes from; empty: a UDP socket and the system's clock.
+    TTftpTransportFactory Transport;
+
     // Sends the bytes from the source's position to its end to Host:Port as
     // `destinationFile`. Returns when the transfer is complete; throws EIdTFTPException (or a
     // subclass) otherwise, and EError for a source that cannot be read.
@@ -74,7 +76,17 @@ public:
     // "Transfer aborted" from UploadStream) within about 100 ms.
     void Abort() { m_abort.store(true); }
 
+    // After a complete transfer: whether the server acknowledged the final block. False when
+    // the transfer counted as complete because the server fell silent after it (a device that
+    // restarts first), and after a failed transfer.
+    bool FinalBlockAcknowledged() const { return m_finalAcknowledged; }
+    // After a transfer in any way: whether its last block went out. A transfer that failed or
+    // was aborted after that may still have left the whole file with the server.
+    bool FinalBlockSent() const { return m_finalSent; }
+
 private:
     class TTransfer;
     std::atomic<bool> m_abort{false};
+    bool m_finalAcknowledged = false;
+    bool m_finalSent = false;
 };

@@ -61,8 +61,11 @@ void WriteHostFile(const QString& path, const QStringList& lines) {
     if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         throw EError(QStringLiteral("Cannot write the file \"%1\": it is read-only").arg(path));
     // Written aside and moved into place, so a failed write leaves the old file as it was.
+    // The explicit flush is checked: commit() flushes what is still buffered without looking
+    // at the result (Qt 6.4), and would put a short file in place of the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() ||
+        !file.commit())
         throw EError(
             QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
 }

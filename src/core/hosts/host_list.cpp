@@ -10,20 +10,13 @@
 
 THostList::THostList(int timeout, int refreshInterval, QObject* parent)
     : QObject(parent), FTimeout(timeout), FRefreshInterval(refreshInterval),
-      m_engine(std::make_unique<TPollEngine>()), m_oidManager(std::make_unique<TOidManager>()) {
+      m_engine(std::make_unique<TPollEngine>()) {
     OnInconsistent = [] { qFatal("Asynchronous UI Error"); };
-    try {
-        m_oidManager->Open();
-    } catch (const EError& error) {
-        // Reported with the first command that needs the manager.
-        m_oidManagerError = error.Message();
-    }
+    m_clock.start();
 }
 
 THostList::~THostList() {
     CloseAllConnections();
-    if (m_oidManager)
-        m_oidManager->Close();
 }
 
 TMibPoll* THostList::PollThread(const THostRow* row) const {
@@ -190,6 +183,21 @@ void THostList::ChangeAddress(THostRow* row, const QString& address) {
     RestartPoll(row);
 }
 
+void THostList::Reidentify(THostRow* row) {
+    TPollEntry* entry = m_polls.Find(row);
+    if (!entry || !entry->Thread)
+        return;
+    const int timeout = entry->Thread->Timeout();
+    const int interval = entry->Thread->Interval();
+    StopRowPoll(row);
+    // Callbacks served while stopping may have run anything; look the row up again.
+    if (m_model.IndexOf(row) < 0 || !(entry = m_polls.Find(row)))
+        return;
+    row->Device.ProductType = ptUnknown;
+    row->UpTimeTicks = -1;
+    entry->Thread = NewPoll(row, timeout, interval);
+}
+
 THostRow* THostList::RowForCallback(const THostInfo& hostInfo) {
     THostRow* row = m_model.RowOfDevice(hostInfo.Device);
     if (!row) {
@@ -204,7 +212,7 @@ void THostList::RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled)
     if (!row)
         return;
     const uint8_t statusBefore = row->Device.Status;
-    const TNextMibs next = ApplyRowPollDone(*row, mibs, settled);
+    const TNextMibs next = ApplyRowPollDone(*row, mibs, settled, m_clock.elapsed());
     if (next != TNextMibs::Keep) {
         if (TMibPoll* poll = PollThread(row))
             poll->ReplaceMibs(NextMibsList(next, row->Device.ProductType));
@@ -226,38 +234,12 @@ void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
         emit RowStatusChanged(row);
 }
 
-bool THostList::WriteOne(THostRow* row, const TMibArray& table, QString& errorText) {
-    if (!IsManagedProduct(row->Device.ProductType))
-        return false;
-    try {
-        if (!m_oidManagerError.isEmpty())
-            throw EError(m_oidManagerError);
-        TMibArray mibs = DeviceMibs(table, row->Device.ProductType);
-        for (TMib& mib : mibs)
-            mib.Value = QStringLiteral("1");
-        m_oidManager->SetMibs(row->Device.Address, mibs, 0);
-        return true;
-    } catch (const EError& error) {
-        errorText = error.Message();
-    } catch (const std::exception& error) {
-        errorText = QString::fromLocal8Bit(error.what());
-    }
-    return false;
-}
-
-bool THostList::ResetHost(THostRow* row, QString& errorText) {
-    if (!WriteOne(row, ResetMibs, errorText))
-        return false;
+void THostList::MarkOnReset(THostRow* row) {
     row->Device.Status = hsOnReset;
     row->ImageIndex = imgSilent;
     row->SubItems[siStatus] = QStringLiteral("On Reset");
     m_model.RowChanged(row);
     emit RowStatusChanged(row);
-    return true;
-}
-
-bool THostList::LoadDefaultHost(THostRow* row, QString& errorText) {
-    return WriteOne(row, LoadDefaultMibs, errorText);
 }
 
 int THostList::PollWaitSeconds(const QList<THostRow*>& rows) const {

@@ -10,11 +10,10 @@
 #include "core/poll/poll_engine.h"
 #include "core/snmp/mib.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
-
-class TOidManager;
 
 class THostList : public QObject {
     Q_OBJECT
@@ -61,11 +60,14 @@ public:
     void CloseAllConnections(const std::function<void(const QString& host)>& onHost = {});
     // The edit command: the row takes the new address everywhere and is identified afresh.
     void ChangeAddress(THostRow* row, const QString& address);
+    // The device of a polled row answered discovery again: a fresh identifying poll with the
+    // times of the row's poll, so a new name (or type, MAC address, features) shows. The row
+    // keeps its texts until the poll has read them. Nothing for a row whose poll is stopped.
+    void Reidentify(THostRow* row);
 
-    // "AP Reset" = 1 to the row's host through the view's own request manager. On success
-    // the row is "On Reset". On failure `errorText` gets the operator's message.
-    bool ResetHost(THostRow* row, QString& errorText);
-    bool LoadDefaultHost(THostRow* row, QString& errorText);
+    // The row's device was told to restart ("AP Reset" written, THostWrites): it is
+    // "On Reset" until it answers again.
+    void MarkOnReset(THostRow* row);
     // The seconds a poll request waits at most for the given rows (at least 1).
     int PollWaitSeconds(const QList<THostRow*>& rows) const;
 
@@ -84,11 +86,9 @@ signals:
 private:
     TMibPoll* NewPoll(THostRow* row, int timeout, int interval);
     THostRow* RowForCallback(const THostInfo& hostInfo);
-    bool WriteOne(THostRow* row, const TMibArray& table, QString& errorText);
 
     THostRowsModel m_model;
     TPollRegistry m_polls;
     std::unique_ptr<TPollEngine> m_engine;
-    std::unique_ptr<TOidManager> m_oidManager;
-    QString m_oidManagerError;
+    QElapsedTimer m_clock; // when each answer was taken, for the restart check
 };

@@ -34,6 +34,11 @@ struct THostRow {
     std::array<QString, siCount> SubItems;
     int ImageIndex = imgNew;
     bool Cut = false; // shown greyed while its poll is suspended
+    // The device's up-time (hundredths of a second) in the last answer that held it, and when
+    // that answer was taken (ms of the list's monotonic clock); -1: none since identified.
+    // An answer that puts the device's start later than this one did means it restarted.
+    qint64 UpTimeTicks = -1;
+    qint64 UpTimeAtMs = 0;
 
     THostRow() = default;
     THostRow(const THostRow&) = delete;

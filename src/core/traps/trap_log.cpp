@@ -4,6 +4,7 @@
 #include "core/common/text_lines.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 TTrapLog::TTrapLog(const QString& fileName, QObject* parent)
     : QObject(parent), m_fileName(fileName) {}
@@ -21,10 +22,15 @@ void TTrapLog::WriteLines(const QString& fileName, const QStringList& lines) {
     if (!file.open(QIODevice::WriteOnly))
         throw EError(QStringLiteral("Cannot create \"%1\": %2").arg(fileName, file.errorString()));
     for (const QString& line : lines) {
-        file.write(line.toUtf8());
-        file.write("\n", 1);
+        const QByteArray data = line.toUtf8() + '\n';
+        // Not committed: the temporary file goes, the old file stays as it was.
+        if (file.write(data) != data.size())
+            throw EError(
+                QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
     }
-    if (!file.commit())
+    // commit() flushes what is still buffered without looking at the result (Qt 6.4): a full
+    // disk would put a short file in place of the old one. The explicit flush is checked.
+    if (!file.flush() || !file.commit())
         throw EError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
 }
 
@@ -58,9 +64,19 @@ bool TTrapLog::Append(const QString& text) {
     const QString line = FoldLineBreaks(text);
     m_lines << line;
     emit lineAppended(static_cast<int>(m_lines.size()) - 1);
+    if (!AppendToFile(line))
+        return false;
+    m_lastError.clear();
+    return true;
+}
+
+bool TTrapLog::AppendToFile(const QString& line) {
+    QByteArray data;
     if (!m_appendFile) {
+        // Unbuffered: every write reaches the system at once, and its result is the one
+        // checked below.
         auto file = std::make_unique<QFile>(m_fileName);
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Append)) {
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
             m_lastError =
                 QStringLiteral("Cannot open \"%1\": %2").arg(m_fileName, file->errorString());
             return false;
@@ -71,20 +87,28 @@ bool TTrapLog::Append(const QString& text) {
             char last = '\n';
             file->getChar(&last);
             if (last == '\r')
-                file->write("\r\n", 2);
+                data = "\r\n";
             else if (last != '\n')
-                file->write("\n", 1);
+                data = "\n";
         }
         m_appendFile = std::move(file);
     }
-    QByteArray data = line.toUtf8();
+    data += line.toUtf8();
     data += '\n';
-    if (m_appendFile->write(data) != data.size() || !m_appendFile->flush()) {
-        m_lastError =
-            QStringLiteral("Cannot write \"%1\": %2").arg(m_fileName, m_appendFile->errorString());
-        m_appendFile.reset();
-        return false;
-    }
-    m_lastError.clear();
-    return true;
+    const qint64 before = m_appendFile->size();
+    const qint64 written = m_appendFile->write(data);
+    if (written == data.size())
+        return true;
+    // A full disk may have taken part of the line: cut it off again, so the file keeps whole
+    // lines only (the line stays in memory and is written with the log at the end).
+    m_lastError = QStringLiteral("Cannot write \"%1\": %2")
+                      .arg(m_fileName, m_appendFile->error() != QFileDevice::NoError
+                                           ? m_appendFile->errorString()
+                                           : QStringLiteral("only %1 of %2 bytes were written")
+                                                 .arg(std::max<qint64>(written, 0))
+                                                 .arg(data.size()));
+    if (written > 0 || m_appendFile->size() != before)
+        m_appendFile->resize(before);
+    m_appendFile.reset();
+    return false;
 }

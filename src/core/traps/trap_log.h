@@ -30,7 +30,8 @@ public:
     // file). Throws EError when it cannot be written.
     void Save();
     // Adds a line at the end and appends it to the file at once. The line is kept in memory
-    // even when the file cannot be written; then false is returned and LastError() says why.
+    // even when the file cannot be written; then false is returned, LastError() says why and
+    // the file keeps whole lines only (a line the disk took only part of is cut off again).
     bool Append(const QString& line); // CR and LF in it become blanks: one trap, one line
     const QString& LastError() const { return m_lastError; }
 
@@ -47,6 +48,10 @@ signals:
     void linesReset();
 
 private:
+    // Appends one line (and the line end a file edited by hand may lack) to the file; on a
+    // failed write the file is cut back to its old end and LastError() says why.
+    bool AppendToFile(const QString& line);
+
     QString m_fileName;
     QStringList m_lines;
     std::unique_ptr<QFile> m_appendFile;

@@ -47,6 +47,17 @@ void TBusyInputGuard::SetBusy(bool busy) {
         qApp->removeEventFilter(this);
 }
 
+void TBusyInputGuard::AllowInput(QWidget& widget) {
+    m_allowed << &widget;
+}
+
+bool TBusyInputGuard::Allowed(const QWidget& widget) const {
+    for (const QPointer<QWidget>& allowed : m_allowed)
+        if (allowed && (allowed == &widget || allowed->isAncestorOf(&widget)))
+            return true;
+    return false;
+}
+
 bool TBusyInputGuard::eventFilter(QObject* watched, QEvent* event) {
     if (m_busy && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
@@ -54,7 +65,9 @@ bool TBusyInputGuard::eventFilter(QObject* watched, QEvent* event) {
             event->ignore(); // a close event is accepted unless refused
             return true;
         }
-        if (IsUserInput(event->type()) && widget->window() == &m_window)
+        // isAncestorOf stops at window borders: a box the window opens is not its input.
+        if (IsUserInput(event->type()) && (widget == &m_window || m_window.isAncestorOf(widget)) &&
+            !Allowed(*widget))
             return true;
     }
     return QObject::eventFilter(watched, event);

@@ -7,11 +7,15 @@
 //
 // QDialog::reject() (Escape, a Cancel button) hides a dialog without a close event: a dialog
 // with a guard also refuses reject() while Busy().
+//
+// The window may be a top-level window or a child of one (an MDI child); widgets it names
+// with AllowInput (a button that stops the exchange) keep taking input while it is busy.
 
 #include <QEvent>
+#include <QList>
 #include <QObject>
-
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 class TBusyInputGuard : public QObject {
     Q_OBJECT
@@ -22,13 +26,18 @@ public:
 
     bool Busy() const { return m_busy; }
     void SetBusy(bool busy);
+    // Input to `widget` (and its children) passes while busy.
+    void AllowInput(QWidget& widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool Allowed(const QWidget& widget) const;
+
     QWidget& m_window;
     bool m_busy = false;
+    QList<QPointer<QWidget>> m_allowed;
 };
 
 // Mouse, key, wheel, touch, tablet, shortcut and context-menu events.

@@ -6,13 +6,18 @@
 #include "gui/app/dialog_services.h"
 #include "gui/app/form_preferences.h"
 #include "gui/app/frame_child.h"
+#include "gui/app/frame_geometry.h"
 #include "gui/app/mdi_tiling.h"
 #include "gui/app/qt_dialog_services.h"
+#include "gui/app/station_manual.h"
 #include "gui/traps/form_trap_info.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -79,7 +84,10 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
         UpdateActions();
     });
     UpdateActions();
-    setWindowState(Qt::WindowMaximized);
+    // As the operator left it; the first time maximised, over a large share of the screen
+    // where the desktop does not maximise (and when it is restored).
+    if (!RestoreFrameGeometry(*this, *m_options.Settings))
+        setWindowState(Qt::WindowMaximized);
 }
 
 TFormMain::~TFormMain() {
@@ -121,6 +129,11 @@ void TFormMain::CreateActions() {
     acWindowCloseAll = MakeAction(this, "acWindowCloseAll", QStringLiteral("Close All"));
     acAbout =
         MakeAction(this, "acAbout", QStringLiteral("&About ..."), QStringLiteral("About ..."));
+    acHelpContents = MakeAction(this, "acHelpContents", QStringLiteral("&Contents"),
+                                QStringLiteral("Open the manual"));
+    acHelpContents->setShortcut(QKeySequence::HelpContents);
+    acHelpIndex = MakeAction(this, "acHelpIndex", QStringLiteral("&Index"),
+                             QStringLiteral("Open the index of the manual"));
 
     acDeviceList->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     acTrapView->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -140,6 +153,8 @@ void TFormMain::CreateActions() {
     connect(acWindowClose, &QAction::triggered, m_mdiArea, &QMdiArea::closeActiveSubWindow);
     connect(acWindowCloseAll, &QAction::triggered, this, &TFormMain::CloseAll);
     connect(acAbout, &QAction::triggered, this, &TFormMain::acAboutExecute);
+    connect(acHelpContents, &QAction::triggered, this, [this] { ShowManual(false); });
+    connect(acHelpIndex, &QAction::triggered, this, [this] { ShowManual(true); });
 }
 
 void TFormMain::CreateMenus() {
@@ -158,8 +173,7 @@ void TFormMain::CreateMenus() {
     connect(mmWindow, &QMenu::aboutToShow, this, &TFormMain::RebuildWindowList);
 
     mmHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mmHelp->addAction(QStringLiteral("&Contents")); // no action: does nothing
-    mmHelp->addAction(QStringLiteral("&Index"));
+    mmHelp->addActions({acHelpContents, acHelpIndex});
     mmHelp->addSeparator();
     mmHelp->addAction(acAbout);
 
@@ -352,6 +366,33 @@ void TFormMain::acAboutExecute() {
     Services().ExecDialog(*m_aboutBox);
 }
 
+void TFormMain::ShowManual(bool index) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString path =
+        m_options.ManualPath.isEmpty() ? StationManualPath(programDir) : m_options.ManualPath;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        const QStringList places =
+            m_options.ManualPath.isEmpty() ? StationManualPlaces(programDir) : QStringList{path};
+        Services().MessageBox(
+            this,
+            QStringLiteral("The manual of %1 was not found. It was looked for "
+                           "in:\n%2")
+                .arg(QString::fromLatin1(kAppTitle), places.join(QLatin1Char('\n'))),
+            QStringLiteral("Help"));
+        return;
+    }
+    const QUrl url =
+        StationManualUrl(path, index ? TManualSection::Index : TManualSection::Contents);
+    // The viewer is started, not waited for.
+    const bool opened = m_options.OpenUrl ? m_options.OpenUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        Services().MessageBox(this,
+                              QStringLiteral("No program could be started to show the manual. "
+                                             "Open it in a web browser:\n%1")
+                                  .arg(QDir::toNativeSeparators(path)),
+                              QStringLiteral("Help"));
+}
+
 void TFormMain::MinimizeAll() {
     const QList<QMdiSubWindow*> subs = SubWindows();
     for (auto it = subs.crbegin(); it != subs.crend(); ++it)
@@ -383,6 +424,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    SaveFrameGeometry(*this, *m_options.Settings);
     event->accept();
 }
 

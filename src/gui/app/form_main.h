@@ -17,6 +17,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSettings;
+class QUrl;
 class TAboutBox;
 class TDialogServices;
 class TTrapLog;
@@ -35,6 +36,12 @@ public:
         // The boxes, dialogs and wait window of the frame and of every window it opens;
         // the real dialogs when empty.
         std::shared_ptr<TDialogServices> Services;
+        // The manual that Help opens; the one beside the program (StationManualPath) when
+        // empty.
+        QString ManualPath;
+        // Shows a URL in the desktop's viewer and says whether one was started;
+        // QDesktopServices::openUrl when empty.
+        std::function<bool(const QUrl&)> OpenUrl;
     };
 
     TFormMain();
@@ -95,6 +102,8 @@ public:
     QAction* acWindowClose;
     QAction* acWindowCloseAll;
     QAction* acAbout;
+    QAction* acHelpContents;
+    QAction* acHelpIndex;
 
     QMenu* mmStart;
     QMenu* mmWindow;
@@ -116,6 +125,8 @@ private:
     void acTrapViewExecute();
     void acPreferencesExecute();
     void acAboutExecute();
+    // Opens the manual at its contents or its index, or says why it cannot.
+    void ShowManual(bool index);
     void MinimizeAll();
     void MaximizeAll();
     void RestoreAll();

@@ -1,6 +1,7 @@
 #include "gui/firmware/form_update_firmware.h"
 
 #include "core/common/error.h"
+#include "core/firmware/background_upgrade.h"
 #include "gui/app/busy_input_guard.h"
 #include "gui/app/dialog_services.h"
 
@@ -31,9 +32,9 @@ TAfterRun AfterRun(TUpgradeOutcome outcome) {
         return TAfterRun::Usable;
     case TUpgradeOutcome::SnmpFailed:
     case TUpgradeOutcome::TransferFailed:
-    case TUpgradeOutcome::VerifyFailed:
     case TUpgradeOutcome::Aborted:
         return TAfterRun::Reset;
+    case TUpgradeOutcome::VerifyFailed: // every host was tried; the log says which restarted
     case TUpgradeOutcome::Complete:
     case TUpgradeOutcome::FileRejected:
     case TUpgradeOutcome::ModelReadFailed:
@@ -43,24 +44,13 @@ TAfterRun AfterRun(TUpgradeOutcome outcome) {
     return TAfterRun::CloseOnly;
 }
 
-// The busy state for the lifetime of a run, also when it ends by an exception.
-class TBusyScope {
-public:
-    explicit TBusyScope(TBusyInputGuard& guard) : m_guard(guard) { m_guard.SetBusy(true); }
-    ~TBusyScope() { m_guard.SetBusy(false); }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    TBusyInputGuard& m_guard;
-};
-
 } // namespace
 
 TFormUpdateFirmware::TFormUpdateFirmware(const QString& hostText, const TDeviceInfo& hostInfo,
                                          TDialogServices& services, QWidget* owner)
     : QDialog(owner), m_services(services),
       m_upgrade(std::make_unique<TFirmwareUpgrade>(hostText, hostInfo)),
+      m_task(std::make_unique<TBackgroundUpgrade>(*m_upgrade)),
       m_busyGuard(new TBusyInputGuard(*this)) {
     setObjectName(QStringLiteral("FormUpdateFirmware"));
     setWindowTitle(QStringLiteral("Upgrade Firmware"));
@@ -99,14 +89,18 @@ void TFormUpdateFirmware::CreateControls() {
     bbtnUpgrade = new QPushButton(QStringLiteral("&Upgrade"), this);
     bbtnUpgrade->setDefault(true);
     bbtnUpgrade->setEnabled(false);
+    bbtnStop = new QPushButton(QStringLiteral("C&ancel"), this);
+    bbtnStop->setAutoDefault(false);
+    bbtnStop->setEnabled(false);
+    bbtnStop->setToolTip(QStringLiteral("Stop after the device being upgraded"));
     bbtnCancel = new QPushButton(QStringLiteral("&Close"), this);
     bbtnCancel->setAutoDefault(false);
 
     const std::pair<QWidget*, const char*> names[] = {
-        {Label1, "Label1"},         {edtFilePath, "edtFilePath"}, {sbtnBrowse, "sbtnBrowse"},
-        {Label2, "Label2"},         {edtAddress, "edtAddress"},   {lbProgress, "lbProgress"},
-        {mmUpgrade, "mmUpgrade"},   {prgUpgrade, "prgUpgrade"},   {bbtnUpgrade, "bbtnUpgrade"},
-        {bbtnCancel, "bbtnCancel"},
+        {Label1, "Label1"},       {edtFilePath, "edtFilePath"}, {sbtnBrowse, "sbtnBrowse"},
+        {Label2, "Label2"},       {edtAddress, "edtAddress"},   {lbProgress, "lbProgress"},
+        {mmUpgrade, "mmUpgrade"}, {prgUpgrade, "prgUpgrade"},   {bbtnUpgrade, "bbtnUpgrade"},
+        {bbtnStop, "bbtnStop"},   {bbtnCancel, "bbtnCancel"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
@@ -124,36 +118,64 @@ void TFormUpdateFirmware::CreateControls() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bbtnUpgrade);
+    buttons->addWidget(bbtnStop);
     buttons->addWidget(bbtnCancel);
     grid->addLayout(buttons, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
-    resize(460, 340);
+    resize(560, 360); // the log's lines fit
 
     connect(edtFilePath, &QLineEdit::textChanged, this, &TFormUpdateFirmware::edtFilePathChange);
     connect(sbtnBrowse, &QToolButton::clicked, this, &TFormUpdateFirmware::sbtnBrowseClick);
     connect(bbtnUpgrade, &QPushButton::clicked, this, &TFormUpdateFirmware::RunUpgrade);
+    connect(bbtnStop, &QPushButton::clicked, this, &TFormUpdateFirmware::CancelUpgrade);
     connect(bbtnCancel, &QPushButton::clicked, this, &TFormUpdateFirmware::reject);
+    m_busyGuard->AllowInput(*bbtnStop);
+    // The window works on while the devices do: a busy pointer, but not over Cancel.
+    bbtnStop->setCursor(Qt::ArrowCursor);
 }
 
 void TFormUpdateFirmware::FormCreate() {
     ResetForm();
     // The transfer's settings are the run's own (port from the network settings, 15 s per
-    // receive, blocks of 512 bytes asked for); the window takes its reports.
-    m_upgrade->OnLog = [this](const QString& line) { mmUpgrade->appendPlainText(line); };
-    m_upgrade->OnWorkBegin = [this](const QString&, qint64 max) { TransferWorkBegin(max); };
-    m_upgrade->OnWork = [this](const QString&, qint64 count) { TransferWork(count); };
-    m_upgrade->OnMessage = [this](TUpgradeMessageKind kind, const QString& text) {
-        m_message = std::pair(kind, text);
-    };
+    // receive, blocks of 512 bytes asked for). Every device is verified after its transfer
+    // with the CLI's --verify time-out, and one that is not seen restarting does not stop the
+    // run: the log and the final box say so.
+    m_upgrade->Verify = true;
+    m_upgrade->StopOnUnverified = false;
+    connect(m_task.get(), &TBackgroundUpgrade::Log, this,
+            [this](const QString& line) { mmUpgrade->appendPlainText(line); });
+    connect(m_task.get(), &TBackgroundUpgrade::WorkBegin, this,
+            [this](const QString&, qint64 max) { TransferWorkBegin(max); });
+    connect(m_task.get(), &TBackgroundUpgrade::Work, this,
+            [this](const QString&, qint64 count) { TransferWork(count); });
+    connect(m_task.get(), &TBackgroundUpgrade::Message, this,
+            [this](TUpgradeMessageKind kind, const QString& text) {
+                m_message = std::pair(kind, text);
+            });
+    connect(m_task.get(), &TBackgroundUpgrade::Finished, this,
+            [this](const TUpgradeResult& result) { RunFinished(result.Outcome); });
+    connect(m_task.get(), &TBackgroundUpgrade::Failed, this, [this](const QString& error) {
+        // Not a host's failure (the request manager could not be opened, for one).
+        mmUpgrade->appendPlainText(error);
+        m_message = std::pair(TUpgradeMessageKind::Error, error);
+        RunFinished(std::nullopt);
+    });
+    connect(m_task.get(), &TBackgroundUpgrade::ModelRead, this, [this](const QString& error) {
+        m_busyGuard->SetBusy(false);
+        emit DeviceModelRead(error);
+    });
 }
 
-void TFormUpdateFirmware::ReadDeviceModel() {
-    m_upgrade->ReadDeviceModel();
+bool TFormUpdateFirmware::ReadDeviceModel() {
+    if (!m_task->ReadDeviceModel())
+        return false;
+    m_busyGuard->SetBusy(true);
+    return true;
 }
 
 bool TFormUpdateFirmware::Busy() const {
-    return m_busyGuard->Busy();
+    return m_task->Busy();
 }
 
 void TFormUpdateFirmware::ResetForm() {
@@ -168,6 +190,7 @@ void TFormUpdateFirmware::ResetControls() {
     prgUpgrade->setValue(prgUpgrade->minimum());
     EnableInput(true);
     bbtnUpgrade->setEnabled(false);
+    bbtnStop->setEnabled(false);
     bbtnCancel->setEnabled(true);
 }
 
@@ -200,44 +223,58 @@ void TFormUpdateFirmware::TransferWork(qint64 workCount) {
     prgUpgrade->setTextVisible(true);
     prgUpgrade->setValue(
         static_cast<int>(std::min<qint64>(workCount / m_gaugeDivisor, prgUpgrade->maximum())));
-    // Repaints during the transfer; the busy guard drops the operator's input meanwhile.
-    ProcessProgressEvents();
 }
 
 void TFormUpdateFirmware::ShowMessage(TUpgradeMessageKind kind, const QString& text) {
-    if (kind == TUpgradeMessageKind::Information)
+    switch (kind) {
+    case TUpgradeMessageKind::Information:
         m_services.MessageBox(this, text, QStringLiteral("Information"), QMessageBox::Ok,
                               QMessageBox::Information);
-    else
+        break;
+    case TUpgradeMessageKind::Warning:
+        m_services.MessageBox(this, text, QStringLiteral("Warning"), QMessageBox::Ok,
+                              QMessageBox::Warning);
+        break;
+    case TUpgradeMessageKind::Error:
         m_services.ErrorBox(this, text, QStringLiteral("Error"));
+        break;
+    }
+}
+
+void TFormUpdateFirmware::SetRunning(bool running) {
+    m_busyGuard->SetBusy(running);
+    bbtnStop->setEnabled(running);
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void TFormUpdateFirmware::RunUpgrade() {
     if (Busy())
         return;
-    const QString path = edtFilePath->text();
     EnableInput(false);
     bbtnCancel->setEnabled(false);
     m_message.reset();
-    TAfterRun after = TAfterRun::Reset;
-    try {
-        TBusyScope busy(*m_busyGuard);
-        const TUpgradeResult result = m_upgrade->RunUpgrade(path);
-        m_lastOutcome = result.Outcome;
-        after = AfterRun(result.Outcome);
-    } catch (const EError& error) {
-        // Not a host's failure (the request manager could not be opened, for one).
-        mmUpgrade->appendPlainText(error.Message());
-        m_message = std::pair(TUpgradeMessageKind::Error, error.Message());
-    } catch (const std::exception& error) {
-        const QString text = QString::fromLocal8Bit(error.what());
-        mmUpgrade->appendPlainText(text);
-        m_message = std::pair(TUpgradeMessageKind::Error, text);
-    }
+    if (!m_task->RunUpgrade(edtFilePath->text()))
+        return;
+    SetRunning(true);
+}
+
+void TFormUpdateFirmware::CancelUpgrade() {
+    if (!Busy())
+        return;
+    bbtnStop->setEnabled(false);
+    m_task->Cancel();
+}
+
+void TFormUpdateFirmware::RunFinished(std::optional<TUpgradeOutcome> outcome) {
+    SetRunning(false);
+    m_lastOutcome = outcome;
     bbtnCancel->setEnabled(true);
     if (m_message)
         ShowMessage(m_message->first, m_message->second);
-    switch (after) {
+    switch (outcome ? AfterRun(*outcome) : TAfterRun::Reset) {
     case TAfterRun::Usable:
         EnableInput(true);
         break;
@@ -247,6 +284,7 @@ void TFormUpdateFirmware::RunUpgrade() {
     case TAfterRun::CloseOnly:
         break;
     }
+    emit UpgradeFinished();
 }
 
 void TFormUpdateFirmware::reject() {

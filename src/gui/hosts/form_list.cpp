@@ -13,6 +13,7 @@
 #include "gui/firmware/form_update_firmware.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
+#include "gui/hosts/host_command_runner.h"
 #include "gui/hosts/host_monitors.h"
 #include "gui/hosts/host_view_model.h"
 
@@ -73,7 +74,8 @@ TFormList::TFormList(int timeout, int discoveryTimeout, int refreshInterval,
                      TOrvManager* orvManager, TDialogServices& services, QWidget* parent)
     : QMainWindow(parent), FTimeout(timeout), FDiscoveryTimeout(discoveryTimeout),
       FRefreshInterval(refreshInterval), m_hosts(new THostList(timeout, refreshInterval, this)),
-      m_viewModel(new THostViewModel(this)), FOrvManager(orvManager), m_services(services) {
+      m_viewModel(new THostViewModel(this)), FOrvManager(orvManager), m_services(services),
+      m_commands(new THostCommandRunner(*this, *m_hosts, services)) {
     setWindowTitle(QStringLiteral("Hosts View"));
     setObjectName(QStringLiteral("TFormList"));
     setMinimumSize(300, 200);
@@ -128,6 +130,7 @@ TFormList::TFormList(int timeout, int discoveryTimeout, int refreshInterval,
             &TFormList::ScheduleUpdateActions);
     connect(&m_hosts->Model(), &QAbstractItemModel::rowsRemoved, this,
             &TFormList::ScheduleUpdateActions);
+    connect(m_commands, &THostCommandRunner::BusyChanged, this, &TFormList::UpdateActions);
     UpdateActions();
 }
 
@@ -320,13 +323,21 @@ void TFormList::UpdateActions() {
     for (const THostRow* row : rows)
         types << row->Device.ProductType;
     const THostCommandState state = HostCommandState(types);
+    // While a command waits on a device, nothing that writes to devices or removes rows.
+    const bool idle = !m_commands->Busy();
     acHostMointor->setEnabled(state.Monitor);
-    acHostConfig->setEnabled(state.Config);
-    acHostReset->setEnabled(state.Reset);
-    acLoadDefault->setEnabled(state.LoadDefault);
-    acUpgradeFirmware->setEnabled(state.UpgradeFirmware);
-    acHostEdit->setEnabled(state.Edit);
-    acHostRemove->setEnabled(state.Remove);
+    acHostConfig->setEnabled(idle && state.Config);
+    acHostReset->setEnabled(idle && state.Reset);
+    acLoadDefault->setEnabled(idle && state.LoadDefault);
+    acUpgradeFirmware->setEnabled(idle && state.UpgradeFirmware);
+    acHostEdit->setEnabled(idle && state.Edit);
+    acHostRemove->setEnabled(idle && state.Remove);
+    acHostAutoDiscovery->setEnabled(idle);
+    acHostImport->setEnabled(idle);
+}
+
+bool TFormList::CommandBusy() const {
+    return m_commands->Busy();
 }
 
 void TFormList::ShowError(const QString& text) {
@@ -394,9 +405,17 @@ bool TFormList::event(QEvent* event) {
         const auto* message =
             static_cast<TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>*>(event);
         const TORVResponse& response = message->Data;
-        if (TimerDiscovery->isActive() && response.ProductType != 0 &&
-            !HostExists(response.Agent) && !m_pendingSet.contains(response.Agent) &&
-            !m_hosts->Closing) {
+        if (!TimerDiscovery->isActive() || response.ProductType == 0 || m_hosts->Closing)
+            return true;
+        if (THostRow* row = m_hosts->Model().FindRow(response.Agent)) {
+            // A listed device answered again: it may have a new name since it was identified.
+            if (!m_reidentified.contains(response.Agent)) {
+                m_reidentified.insert(response.Agent);
+                m_hosts->Reidentify(row);
+            }
+            return true;
+        }
+        if (!m_pendingSet.contains(response.Agent)) {
             if (m_pendingAgents.isEmpty())
                 QTimer::singleShot(0, this, &TFormList::AddPendingAgents);
             m_pendingAgents << response.Agent;
@@ -416,7 +435,7 @@ bool TFormList::event(QEvent* event) {
 }
 
 void TFormList::closeEvent(QCloseEvent* event) {
-    if (m_hosts->Closing) {
+    if (m_hosts->Closing || m_commands->Busy()) {
         event->ignore();
         return;
     }
@@ -448,7 +467,7 @@ void TFormList::ResumeSelectedPolls() {
 // ---- discovery
 
 void TFormList::acHostAutoDiscoveryExecute() {
-    if (m_hosts->Closing)
+    if (m_hosts->Closing || m_commands->Busy())
         return;
     {
         TWaitCursor cursor;
@@ -463,6 +482,7 @@ void TFormList::acHostAutoDiscoveryExecute() {
     if (!FOrvManager || !FOrvManager->OpenTrapPort())
         return;
     ShowStatus(QStringLiteral("Attempting to locate agents ..."));
+    m_reidentified.clear();
     TimerDiscovery->stop();
     TimerDiscovery->setInterval(FDiscoveryTimeout);
     TimerDiscovery->start();
@@ -525,7 +545,7 @@ void TFormList::acHostMointorExecute() {
 
 void TFormList::acHostConfigExecute() {
     const QList<THostRow*> rows = SelectedRows();
-    if (rows.isEmpty() || rows.front()->Device.Status != hsOnline)
+    if (m_commands->Busy() || rows.isEmpty() || rows.front()->Device.Status != hsOnline)
         return;
     THostRow* row = rows.front();
     std::unique_ptr<TFormCfgDialog> dialog =
@@ -542,12 +562,12 @@ void TFormList::acHostConfigExecute() {
     if (m_services.ExecDialog(*dialog) != QDialog::Accepted)
         return;
     // Every modified page was written and the operator agreed to the restart.
-    QString error;
-    if (m_hosts->Model().IndexOf(row) >= 0 && !m_hosts->ResetHost(row, error) && !error.isEmpty())
-        ShowError(error);
+    m_commands->ResetRows({row}, false, false);
 }
 
 void TFormList::acUpgradeFirmwareExecute() {
+    if (m_commands->Busy())
+        return;
     // The answering rows; the first of them is the reference (its record goes to the form).
     QStringList addresses;
     std::optional<TDeviceInfo> reference;
@@ -565,25 +585,18 @@ void TFormList::acUpgradeFirmwareExecute() {
     if (!reference || !IsManagedProduct(reference->ProductType))
         return;
 
-    TFormUpdateFirmware form(addresses.join(QLatin1Char('\t')), *reference, m_services, this);
+    auto form = std::make_unique<TFormUpdateFirmware>(addresses.join(QLatin1Char('\t')), *reference,
+                                                      m_services, this);
     if (frame)
-        form.Upgrade().HeaderKey = frame->FirmwareHeaderKey();
+        form->Upgrade().HeaderKey = frame->FirmwareHeaderKey();
     SuspendSelectedPolls();
-    try {
-        {
-            TWaitCursor cursor;
-            form.ReadDeviceModel();
-        }
-        m_services.ExecDialog(form);
-    } catch (const EError& error) {
-        ShowError(error.Message());
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
-    ResumeSelectedPolls();
+    // The model is read off the window thread; the view takes no input until the form is done.
+    m_commands->UpgradeFirmware(std::move(form), [this] { ResumeSelectedPolls(); });
 }
 
 void TFormList::ResetSelected(bool loadDefault) {
+    if (m_commands->Busy())
+        return;
     const QList<THostRow*> rows = SelectedRows();
     const bool anyOnline = std::any_of(rows.begin(), rows.end(), [](const THostRow* row) {
         return row->Device.Status == hsOnline;
@@ -597,17 +610,8 @@ void TFormList::ResetSelected(bool loadDefault) {
     if (m_services.MessageBox(this, question, QStringLiteral("Warning"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
-    for (THostRow* row : rows) {
-        // A box shown for an earlier row lets events run; the row may be gone by now.
-        if (m_hosts->Model().IndexOf(row) < 0 || row->Device.Status != hsOnline)
-            continue;
-        QString error;
-        if (loadDefault && !m_hosts->LoadDefaultHost(row, error) && !error.isEmpty())
-            ShowError(error);
-        error.clear();
-        if (!m_hosts->ResetHost(row, error) && !error.isEmpty())
-            ShowError(error);
-    }
+    // Rows that still answer when their turn comes; the writes run off the window thread.
+    m_commands->ResetRows(rows, loadDefault, true);
 }
 
 void TFormList::acHostResetExecute() {
@@ -630,7 +634,7 @@ void TFormList::acHostNewExecute() {
 }
 
 void TFormList::acHostEditExecute() {
-    if (TFormHostNewEdit::Current())
+    if (TFormHostNewEdit::Current() || m_commands->Busy())
         return;
     const QList<THostRow*> rows = SelectedRows();
     if (rows.isEmpty())
@@ -649,6 +653,8 @@ void TFormList::acHostEditExecute() {
 }
 
 void TFormList::acHostRemoveExecute() {
+    if (m_commands->Busy())
+        return;
     TWaitCursor cursor;
     const QList<THostRow*> rows = SelectedRows();
     ShowStatus(
@@ -676,6 +682,8 @@ void TFormList::acHostExportExecute() {
 }
 
 void TFormList::acHostImportExecute() {
+    if (m_commands->Busy())
+        return;
     const QString path = m_services.OpenFileName(
         this, QStringLiteral("Select Hosts File to Import"), kHostFileFilter, kHostFileSuffix);
     if (path.isEmpty())

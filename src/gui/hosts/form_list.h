@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class TDeviceListView;
 class TDialogServices;
+class THostCommandRunner;
 class THostViewModel;
 class TOrvManager;
 
@@ -59,6 +60,9 @@ public:
     void SelectRows(const QList<THostRow*>& rows);
     // Re-evaluates the actions' enabling rules now (normally after each change).
     void UpdateActions();
+    // True while a command waits on a device (a reset, the model read before an upgrade):
+    // the view takes no input, refuses to close and its device commands are off.
+    bool CommandBusy() const;
 
     int FTimeout;
     int FDiscoveryTimeout;
@@ -117,6 +121,7 @@ private:
     THostViewModel* m_viewModel;
     TOrvManager* FOrvManager;
     TDialogServices& m_services;
+    THostCommandRunner* m_commands; // child of the view
     int FViewStyle = 3;
     TDeviceListView* lvDevices;
     QStatusBar* sbStatus;
@@ -133,4 +138,6 @@ private:
     // so the window stays responsive while a large fleet answers.
     QStringList m_pendingAgents;
     QSet<QString> m_pendingSet;
+    // Listed hosts identified again in this discovery period (an agent answers each request).
+    QSet<QString> m_reidentified;
 };

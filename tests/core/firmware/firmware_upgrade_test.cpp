@@ -8,13 +8,16 @@
 #include "core/snmp/snmp_options.h"
 #include "support/devsim_process.h"
 #include "support/free_port.h"
+#include "support/tftpd_fixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using TestSupport::DevsimProcess;
 
@@ -74,10 +77,9 @@ protected:
         run->RetransmitInterval = 100;
         run->OnLog = [this](const QString& line) { m_log << line; };
         run->OnMessage = [this](TUpgradeMessageKind kind, const QString& text) {
-            m_messages << QStringLiteral("%1:%2").arg(kind == TUpgradeMessageKind::Error
-                                                          ? QStringLiteral("error")
-                                                          : QStringLiteral("information"),
-                                                      text);
+            const char* kinds[] = {"error", "warning", "information"};
+            m_messages << QStringLiteral("%1:%2").arg(
+                QString::fromLatin1(kinds[static_cast<int>(kind)]), text);
         };
         run->OnWorkBegin = [this](const QString& host, qint64 max) {
             m_begins << QStringLiteral("%1 %2").arg(host).arg(max);
@@ -312,11 +314,30 @@ TEST_F(FirmwareUpgrade, AbortEndsTheTransferWithError0AndTriesNoMoreHosts) {
     const TUpgradeResult result =
         run->RunUpgrade(WriteFile(QStringLiteral("ap.dwn"), Image(50000)));
     EXPECT_EQ(result.Outcome, TUpgradeOutcome::Aborted);
+    EXPECT_EQ(result.Message, "Upgrade cancelled.");
+    EXPECT_EQ(result.Hosts[0].State, THostUpgradeState::Cancelled);
     EXPECT_EQ(result.Hosts[1].State, THostUpgradeState::NotTried);
+    EXPECT_EQ(m_log, (QStringList{"Upgrade " + Host(0) + " Start ...",
+                                  "Upgrade " + Host(0) + " cancelled.", "Upgrade cancelled.",
+                                  "Upgrade " + Host(1) + " not tried."}));
+    EXPECT_EQ(m_messages, QStringList{"warning:Upgrade cancelled."});
     EXPECT_EQ(Firmware(0, QStringLiteral("upgrades")), "0");
     EXPECT_EQ(Firmware(0, QStringLiteral("refused")),
               "the client ended the transfer: Transfer aborted");
     ExpectUntouched(1);
+}
+
+// An Abort() that comes before the run begins (a Cancel pressed as the run is handed to its
+// worker) is not lost; ClearAbort() lets the next run go.
+TEST_F(FirmwareUpgrade, AnAbortBeforeTheRunBeginsStopsItAndClearAbortForgetsIt) {
+    StartFleet();
+    auto run = Run({0});
+    const QString path = WriteFile(QStringLiteral("ap.dwn"), Image(2000));
+    run->Abort();
+    EXPECT_EQ(run->RunUpgrade(path).Outcome, TUpgradeOutcome::Aborted);
+    ExpectUntouched(0);
+    run->ClearAbort();
+    EXPECT_EQ(run->RunUpgrade(path).Outcome, TUpgradeOutcome::Complete);
 }
 
 TEST_F(FirmwareUpgrade, VerifyWaitsForTheRestartAndItsColdStartTrap) {
@@ -333,7 +354,14 @@ TEST_F(FirmwareUpgrade, VerifyWaitsForTheRestartAndItsColdStartTrap) {
     EXPECT_EQ(result.Outcome, TUpgradeOutcome::Complete) << result.Message.toStdString();
     EXPECT_EQ(result.Hosts[0].VersionBefore, "2.4.1");
     EXPECT_EQ(result.Hosts[0].VersionAfter, "3.0.0");
+    EXPECT_TRUE(result.Hosts[0].FinalBlockAcknowledged);
     EXPECT_EQ(m_sim.Get(Host(0), kVersionOid), "3.0.0");
+    EXPECT_EQ(m_log, (QStringList{"Upgrade " + Host(0) + " Start ...",
+                                  "Upgrade " + Host(0) +
+                                      ": waiting up to 5 s for the device to answer after its "
+                                      "restart ...",
+                                  "Upgrade " + Host(0) + " verified: S/W Version 2.4.1 -> 3.0.0",
+                                  "Upgrade complete."}));
 
     QByteArray datagram;
     TUdpPeer from;
@@ -342,4 +370,175 @@ TEST_F(FirmwareUpgrade, VerifyWaitsForTheRestartAndItsColdStartTrap) {
     ASSERT_TRUE(SnmpCodec::Decode(datagram, trap));
     EXPECT_EQ(trap.GenericTrap, 0);
     EXPECT_EQ(trap.AgentAddress, Host(0));
+}
+
+// The device restarts with the image before it acknowledges the last block: the client
+// counts the transfer complete after ReceiveTimeout of silence, the log says the block was
+// never acknowledged, and the restart (which began before the transfer had ended) verifies.
+TEST_F(FirmwareUpgrade, AFinalBlockNeverAcknowledgedIsLoggedAndTheRestartStillVerifies) {
+    StartFleet();
+    ASSERT_EQ(m_sim.Command("tftp " + Host(0) + " no-final-ack"), "ok");
+    auto run = Run({0});
+    run->ReceiveTimeout = 1500;
+    run->Verify = true;
+    run->VerifyTimeout = 5000;
+    run->VerifyInterval = 50;
+    const TUpgradeResult result =
+        run->RunUpgrade(WriteFile(QStringLiteral("ap.dwn"), Image(3000, kApModel, "3.1.0")));
+    EXPECT_EQ(result.Outcome, TUpgradeOutcome::Complete) << m_log.join('\n').toStdString();
+    EXPECT_FALSE(result.Hosts[0].FinalBlockAcknowledged);
+    EXPECT_TRUE(m_log.contains("Upgrade " + Host(0) + ": the final block was never acknowledged."))
+        << m_log.join('\n').toStdString();
+    EXPECT_TRUE(m_log.contains("Upgrade " + Host(0) + " verified: S/W Version 2.4.1 -> 3.1.0"))
+        << m_log.join('\n').toStdString();
+}
+
+// A device that falls silent as its last block goes out never takes the image: the transfer
+// ends in silence, verification finds no answer. As the window runs it (StopOnUnverified
+// false) the next device is upgraded and the box counts the device not verified; as the CLI
+// runs it, that device stops the run.
+TEST_F(FirmwareUpgrade, ADeviceThatDoesNotComeBackIsNotVerified) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stops the run" : "goes on");
+        m_log.clear();
+        m_messages.clear();
+        if (m_sim.IsRunning())
+            m_sim.Stop();
+        StartFleet();
+        const QByteArray image = Image(3000, kApModel, "3.2.0");
+        auto run = Run({0, 1});
+        run->ReceiveTimeout = 800;
+        run->Verify = true;
+        run->VerifyTimeout = 1200;
+        run->VerifyInterval = 50;
+        run->StopOnUnverified = stop;
+        bool silenced = false;
+        run->OnWork = [&](const QString& host, qint64 count) {
+            if (host == Host(0) && count == image.size() && !silenced) {
+                silenced = true;
+                EXPECT_EQ(m_sim.Command("silent " + Host(0)), "ok");
+            }
+        };
+        const TUpgradeResult result = run->RunUpgrade(WriteFile(QStringLiteral("ap.dwn"), image));
+        EXPECT_EQ(result.Outcome, TUpgradeOutcome::VerifyFailed);
+        EXPECT_EQ(result.Hosts[0].State, THostUpgradeState::NotVerified);
+        EXPECT_EQ(result.Hosts[0].Message, "no answer within 1.2 s");
+        const QString notVerified = "Upgrade " + Host(0) + " not verified: no answer within 1.2 s";
+        ASSERT_GE(m_log.size(), 5) << m_log.join('\n').toStdString();
+        EXPECT_EQ(m_log.mid(0, 4),
+                  (QStringList{"Upgrade " + Host(0) + " Start ...",
+                               "Upgrade " + Host(0) + ": the final block was never acknowledged.",
+                               "Upgrade " + Host(0) +
+                                   ": waiting up to 1.2 s for the device to answer after its "
+                                   "restart ...",
+                               notVerified}));
+        if (stop) {
+            EXPECT_EQ(result.Message, Host(0) + " not verified: no answer within 1.2 s");
+            EXPECT_EQ(m_messages, QStringList{"error:" + result.Message});
+            EXPECT_EQ(m_log.mid(4), QStringList{"Upgrade " + Host(1) + " not tried."});
+            ExpectUntouched(1);
+        } else {
+            const QString box =
+                "Upgrade finished, but 1 of 2 devices were not verified (see the log).";
+            EXPECT_EQ(result.Message, box);
+            EXPECT_EQ(m_messages, QStringList{"warning:" + box});
+            EXPECT_EQ(result.Hosts[1].State, THostUpgradeState::Upgraded);
+            EXPECT_EQ(m_log.last(), box);
+            EXPECT_TRUE(
+                m_log.contains("Upgrade " + Host(1) + " verified: S/W Version 2.4.1 -> 3.2.0"));
+            EXPECT_EQ(Firmware(1, QStringLiteral("sha1")), Sha1(image));
+        }
+    }
+}
+
+// A device that answers all along but never restarts (the image went to another server) is
+// not verified either, and the log says it answered.
+TEST_F(FirmwareUpgrade, ADeviceThatAnswersButDoesNotRestartIsNotVerified) {
+    if (!TestSupport::TftpdProcess::Installed())
+        GTEST_SKIP() << "tftpd-hpa is not installed";
+    // The transfer goes to tftpd-hpa, the SNMP side to the simulator at the same address.
+    TestSupport::TftpdProcess server;
+    ASSERT_TRUE(server.Start({QStringLiteral("-c")})) << server.ErrorText().toStdString();
+    ASSERT_TRUE(m_sim.Start({QStringLiteral("--base"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--fleet"), QStringLiteral("1:1")}))
+        << m_sim.ErrorText().toStdString();
+    TSnmpOptions options = SnmpOptions();
+    options.AgentPort = m_sim.Port();
+    options.TftpPort = server.Port();
+    SetSnmpOptions(options);
+    TOidManager::InitPseudoTypes();
+    auto run = Run({0});
+    run->Verify = true;
+    run->VerifyTimeout = 600;
+    run->VerifyInterval = 50;
+    const QByteArray image = Image(900);
+    const TUpgradeResult result = run->RunUpgrade(WriteFile(QStringLiteral("ap.dwn"), image));
+    EXPECT_EQ(result.Outcome, TUpgradeOutcome::VerifyFailed);
+    EXPECT_EQ(result.Hosts[0].Message, "the device answers but did not restart within 0.6 s");
+    EXPECT_EQ(server.FileBytes(QStringLiteral("ap.dwn")), image);
+}
+
+// Cancel() of one device ends its wait for the restart at once; the image was sent.
+TEST_F(FirmwareUpgrade, CancellingADeviceEndsItsWaitForTheRestart) {
+    StartFleet();
+    TOidManager manager;
+    manager.Open();
+    TDeviceUpgradeSettings settings;
+    settings.TftpPort = m_sim.TftpPort();
+    settings.RetransmitInterval = 100;
+    settings.ReceiveTimeout = 500;
+    settings.Verify = true;
+    settings.VerifyTimeout = 120000; // the test's time-out comes first if Cancel fails
+    TDeviceUpgrade device(Host(0), 1, settings);
+    QStringList log;
+    std::thread canceller;
+    device.OnStep = [&](TDeviceUpgradeStep step) {
+        if (step == TDeviceUpgradeStep::Restarting) {
+            EXPECT_EQ(m_sim.Command("silent " + Host(0)), "ok");
+            canceller = std::thread([&device] {
+                QThread::msleep(300);
+                device.Cancel();
+            });
+        }
+    };
+    device.OnLog = [&](const QString& line) { log << line; };
+    const QByteArray image = Image(1500);
+    const THostUpgradeResult result = device.Run(manager, image, QStringLiteral("ap.dwn"));
+    canceller.join();
+    EXPECT_EQ(result.State, THostUpgradeState::NotVerified);
+    EXPECT_EQ(result.Step, TDeviceUpgradeStep::Restarting);
+    EXPECT_EQ(result.Message, "cancelled");
+    EXPECT_EQ(log.last(), "Upgrade " + Host(0) + " not verified: cancelled");
+    EXPECT_EQ(Firmware(0, QStringLiteral("sha1")), Sha1(image));
+}
+
+// Cancelled while only the last block's acknowledgement is awaited: the device may have the
+// whole image (here it has), and the log says so instead of a plain "cancelled".
+TEST_F(FirmwareUpgrade, ACancelAfterTheLastBlockSaysTheDeviceMayHaveTheImage) {
+    StartFleet();
+    ASSERT_EQ(m_sim.Command("tftp " + Host(0) + " no-final-ack"), "ok");
+    const QByteArray image = Image(3000);
+    auto run = Run({0, 1});
+    run->ReceiveTimeout = 20000; // the test's time-out comes first if the abort is lost
+    TFirmwareUpgrade* raw = run.get();
+    std::thread canceller;
+    run->OnWork = [&](const QString&, qint64 count) {
+        if (count == image.size() && !canceller.joinable())
+            canceller = std::thread([raw] {
+                QThread::msleep(300);
+                raw->Abort();
+            });
+    };
+    const TUpgradeResult result = run->RunUpgrade(WriteFile(QStringLiteral("ap.dwn"), image));
+    canceller.join();
+    EXPECT_EQ(result.Outcome, TUpgradeOutcome::Aborted);
+    EXPECT_EQ(result.Hosts[0].State, THostUpgradeState::Cancelled);
+    EXPECT_EQ(result.Hosts[0].Message, "cancelled after the last block was sent");
+    EXPECT_EQ(m_log, (QStringList{"Upgrade " + Host(0) + " Start ...",
+                                  "Upgrade " + Host(0) +
+                                      " cancelled after its last block was sent: the device may "
+                                      "have taken the image.",
+                                  "Upgrade cancelled.", "Upgrade " + Host(1) + " not tried."}));
+    EXPECT_EQ(Firmware(0, QStringLiteral("sha1")), Sha1(image));
+    ExpectUntouched(1);
 }

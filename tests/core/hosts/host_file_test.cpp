@@ -3,9 +3,11 @@
 #include "core/common/text_lines.h"
 #include "core/hosts/host_file.h"
 #include "core/snmp/mib.h"
+#include "support/small_file_system.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -274,4 +276,43 @@ TEST(HostFile, ReadAndWriteErrorsAreReportedAndKeepTheOldFile) {
     EXPECT_THROW(WriteHostFile(path, {QStringLiteral("new")}), EError);
     EXPECT_EQ(ReadHostFile(path), QStringList{QStringLiteral("old")});
     EXPECT_THROW(WriteHostFile(dir.filePath("no/such/dir/x.hst"), {QStringLiteral("new")}), EError);
+}
+
+// A full disk: the export says so (naming the file and the reason), the old table stays as it
+// was and no temporary file is left behind; once there is room again it is written.
+TEST(HostFile, AnExportOntoAFullDiskFailsAndKeepsTheOldFile) {
+    using TestSupport::SmallFileSystem;
+    for (const SmallFileSystem::TMode mode : SmallFileSystem::Modes()) {
+        SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath(QStringLiteral("site.hst"));
+        const QStringList old = {FormatHostLine(
+            Device("10.0.0.1", "Lobby", ptLX310, "00:0a:ff:01:02:03", 3000, 5000, 0x1A0),
+            QLatin1Char('\t'))};
+        WriteHostFile(path, old);
+        QStringList lines;
+        for (int i = 0; i < 200; ++i) // more than a block
+            lines << FormatHostLine(Device(QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250),
+                                           QStringLiteral("Device %1").arg(i), ptWEB,
+                                           "00:0a:ff:01:02:03", 3000, 5000, 0),
+                                    QLatin1Char('\t'));
+        ASSERT_TRUE(disk.Fill());
+        try {
+            WriteHostFile(path, lines);
+            ADD_FAILURE() << "a write onto a full disk was reported as done";
+        } catch (const EError& error) {
+            EXPECT_TRUE(error.Message().contains(path)) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QLatin1String(": "))) << "and why";
+        }
+        disk.Release();
+        EXPECT_EQ(ReadHostFile(path), old);
+        const QStringList left = QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(QSet<QString>(left.begin(), left.end())
+                        .subtract({QStringLiteral("site.hst")})
+                        .isEmpty())
+            << left.join(u' ').toStdString();
+        WriteHostFile(path, lines);
+        EXPECT_EQ(ReadHostFile(path), lines);
+    }
 }

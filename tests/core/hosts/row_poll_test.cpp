@@ -149,3 +149,74 @@ TEST(RowPoll, AFailedCycleSilencesTheRowUnlessItIsBeingReset) {
         EXPECT_EQ(row.SubItems[siStatus], QString::fromLatin1(c.statusText));
     }
 }
+
+// When two answers of a device say it started again in between: its up-time went back, or
+// the start it implies moved later by more than the answers' uncertainty.
+TEST(RowPoll, ARestartIsAnUpTimeThatWentBackOrAStartThatMovedLater) {
+    struct Case {
+        const char* what;
+        qint64 lastTicks, lastAtMs, ticks, nowMs;
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"the next poll", 100000, 1000, 100500, 6000, false},
+        {"the same answer again", 100000, 1000, 100000, 1000, false},
+        {"up-time went back", 100000, 1000, 50, 40000, true},
+        {"up-time went back by one tick", 100000, 1000, 99999, 1000, true},
+        {"an answer that waited the whole time-out", 100000, 1000, 100000, 4000, false},
+        {"a device clock a twentieth slow over an hour", 100000, 0, 100000 + 342000, 3600000,
+         false},
+        {"up again after a short life: 10 s up, restarted, polled 5 min later", 1000, 0, 25000,
+         300000, true},
+        {"a device off for 30 s between two polls, up 1 h before", 360000, 0, 0 + 500, 35000, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceRestarted(c.lastTicks, c.lastAtMs, c.ticks, c.nowMs, 3000), c.restarted)
+            << c.what;
+}
+
+// A settled row whose device restarted is identified again from the next cycle on, and is
+// filled afresh: a new name shows.
+TEST(RowPoll, ARestartedDeviceIsIdentifiedAgainAndShowsItsNewName) {
+    for (uint8_t type : {ptLX310, ptRouter}) {
+        SCOPED_TRACE(int(type));
+        const bool managed = type == ptLX310;
+        THostRow row;
+        row.Device.SnmpTimeout = 3000;
+        bool settled = false;
+        const QString objectId = QStringLiteral("1.3.6.1.4.1.6923.%1").arg(type);
+        ApplyRowPollDone(row, Answer(IdentificationMibs(), {objectId}), settled, 0);
+        const auto rowList = [&](const char* name, const char* ticks) {
+            return Answer(RowListMibs(type), {kMac, QString::fromLatin1(name),
+                                              QString::fromLatin1(ticks), QStringLiteral("0")});
+        };
+        ApplyRowPollDone(row, rowList("Lobby", "360000"), settled, 100);
+        ASSERT_TRUE(settled);
+        const auto later = [&](const char* ticks) {
+            return managed ? Answer(UpTimeListMibs(), {QString::fromLatin1(ticks)})
+                           : rowList("Lobby", ticks);
+        };
+        EXPECT_EQ(ApplyRowPollDone(row, later("360500"), settled, 5100), TNextMibs::Keep);
+
+        // Off for 40 s, then up again for 2 s with another name.
+        EXPECT_EQ(ApplyRowPollDone(row, later("200"), settled, 47100), TNextMibs::Identify);
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(row.Device.ProductType, ptUnknown);
+        EXPECT_EQ(row.SubItems[siUptime], QStringLiteral("0:0:2:0"));
+        EXPECT_EQ(NextMibsList(TNextMibs::Identify, ptUnknown)[0].Oid, IdentificationMibs()[0].Oid);
+        // Until identified again the row keeps its texts.
+        EXPECT_EQ(row.SubItems[siType], ProductTypeName(type));
+
+        EXPECT_EQ(ApplyRowPollDone(row, Answer(IdentificationMibs(), {objectId}), settled, 47200),
+                  TNextMibs::RowList);
+        EXPECT_EQ(ApplyRowPollDone(row, rowList("Hall", "220"), settled, 47300),
+                  managed ? TNextMibs::UpTime : TNextMibs::Keep);
+        EXPECT_TRUE(settled);
+        if (managed) {
+            EXPECT_EQ(row.SubItems[siName], QStringLiteral("Hall"));
+            EXPECT_EQ(row.Device.DeviceName, QStringLiteral("Hall"));
+        }
+        // Counting on from the new start: no restart.
+        EXPECT_EQ(ApplyRowPollDone(row, later("720"), settled, 52300), TNextMibs::Keep);
+    }
+}

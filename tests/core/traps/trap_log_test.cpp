@@ -3,6 +3,7 @@
 #include "core/common/error.h"
 #include "core/traps/trap_log.h"
 #include "core/traps/trap_log_model.h"
+#include "support/small_file_system.h"
 #include "traps_test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -77,8 +78,8 @@ TEST_F(TrapLogFile, AnAppendedTrapIsOneMoreLineWhateverTheFileEndedWith) {
         const char* bytes;
         QStringList lines;
     };
-    for (const Case& c : {Case{"", {}}, Case{"a\n", {"a"}}, Case{"a\r\n", {"a"}},
-                          Case{"a", {"a"}}, Case{"a\r", {"a\r"}}, Case{"a\r\r", {"a\r\r"}}}) {
+    for (const Case& c : {Case{"", {}}, Case{"a\n", {"a"}}, Case{"a\r\n", {"a"}}, Case{"a", {"a"}},
+                          Case{"a\r", {"a\r"}}, Case{"a\r\r", {"a\r\r"}}}) {
         WriteBytes(m_path, c.bytes);
         TTrapLog log(m_path);
         log.Load();
@@ -238,4 +239,72 @@ TEST_F(TrapLogFile, ALogThatCouldNotBeReadIsNeverReplaced) {
     log.Load();
     EXPECT_NO_THROW(log.Save());
     EXPECT_EQ(TTrapLog::ReadLines(m_path), QStringList{"t\ta\tTrap 1"});
+}
+
+// A full disk while traps arrive: an append that does not fit is refused and said so, the
+// file keeps the old lines and every line reported as written, whole (a line the disk took
+// only part of is cut off again); the log keeps every line and writes them all once there is
+// room again.
+TEST_F(TrapLogFile, AppendsOntoAFullDiskKeepWholeLinesAndSayWhy) {
+    using TestSupport::SmallFileSystem;
+    for (const SmallFileSystem::TMode mode : SmallFileSystem::Modes()) {
+        SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath(QStringLiteral("traplog.txt"));
+        // An odd length: no line of 100 bytes ends exactly where a block does.
+        const QByteArray old = "old\tline\tone\nold\tline\ttwo";
+        WriteBytes(path, old);
+        TTrapLog log(path);
+        log.Load();
+        ASSERT_TRUE(disk.Fill());
+
+        QByteArray expected = old + '\n';
+        QString refused;
+        for (int i = 0; i < 200 && refused.isEmpty(); ++i) {
+            const QString line = QStringLiteral("t%1\t127.0.0.1\t")
+                                     .arg(i, 3, 10, QLatin1Char('0'))
+                                     .leftJustified(99, u'x');
+            if (log.Append(line))
+                expected += line.toUtf8() + '\n';
+            else
+                refused = line;
+        }
+        ASSERT_FALSE(refused.isEmpty()) << "the full disk took every line";
+        EXPECT_TRUE(log.LastError().contains(path)) << log.LastError().toStdString();
+        EXPECT_EQ(log.Lines().last(), refused); // kept in memory
+        disk.Release();
+        if (expected == old + '\n')
+            expected = old; // no line went in: the missing line end was not added either
+        EXPECT_EQ(FileBytes(path), expected);
+
+        // Room again: the next trap is appended, and the log as a whole is written at the end.
+        ASSERT_TRUE(log.Append(QStringLiteral("next\t127.0.0.1\tTrap")));
+        if (expected == old)
+            expected += '\n';
+        EXPECT_EQ(FileBytes(path), expected + "next\t127.0.0.1\tTrap\n");
+        log.Save();
+        EXPECT_EQ(TTrapLog::ReadLines(path), log.Lines());
+    }
+}
+
+// Save As onto a full disk: refused with the reason, the old file whole, no temporary file.
+TEST_F(TrapLogFile, SavingOntoAFullDiskFailsAndKeepsTheOldFile) {
+    using TestSupport::SmallFileSystem;
+    for (const SmallFileSystem::TMode mode : SmallFileSystem::Modes()) {
+        SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath(QStringLiteral("saved.log"));
+        TTrapLog::WriteLines(path, {QStringLiteral("old\t127.0.0.1\tTrap")});
+        QStringList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << QStringLiteral("t%1\t127.0.0.1\tCold Start").arg(i);
+        ASSERT_TRUE(disk.Fill());
+        EXPECT_THROW(TTrapLog::WriteLines(path, lines), EError);
+        disk.Release();
+        EXPECT_EQ(FileBytes(path), QByteArray("old\t127.0.0.1\tTrap\n"));
+        EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("saved.log")});
+    }
 }

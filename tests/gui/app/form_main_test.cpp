@@ -3,17 +3,22 @@
 #include "frame_test_support.h"
 #include "gui/app/form_preferences.h"
 #include "gui/app/frame_child.h"
+#include "gui/app/frame_geometry.h"
+#include "gui/app/station_manual.h"
 #include "gui/traps/form_trap_info.h"
 #include "support/free_port.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -602,4 +607,107 @@ TEST_F(FormMainTest, WindowsOfTheFrameUseItsDialogServices) {
     frame->acPreferences->trigger(); // no script queued: rejected
     EXPECT_EQ(Services().Dialogs, QStringList{QStringLiteral("TFormPreferences")});
     EXPECT_TRUE(Boxes().isEmpty());
+}
+
+// The first start fills most of the screen (children tiled in it stay readable: on a
+// 1280 x 900 screen 1152 x 810, not Qt's 853 x 600), maximised where the desktop does it;
+// later starts open where the operator left the frame, maximised or not.
+TEST_F(FormMainTest, OpensOverMostOfTheScreenFirstAndWhereItWasLeftAfterwards) {
+    EXPECT_EQ(InitialFrameGeometry(QRect(0, 0, 1280, 900)), QRect(64, 45, 1152, 810));
+    EXPECT_EQ(InitialFrameGeometry(QRect(0, 32, 1280, 868)), QRect(64, 75, 1152, 781));
+
+    QRect available;
+    {
+        auto frame = m_fixture.Make();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        available = frame->screen()->availableGeometry();
+        EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(frame->normalGeometry(), InitialFrameGeometry(available));
+        frame->showNormal();
+        const QRect left(available.x() + 30, available.y() + 20, available.width() / 2,
+                         available.height() / 2);
+        frame->setGeometry(left);
+        ASSERT_TRUE(frame->close());
+    }
+    {
+        auto frame = m_fixture.Make();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_FALSE(frame->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(frame->geometry(), QRect(available.x() + 30, available.y() + 20,
+                                           available.width() / 2, available.height() / 2));
+        frame->showMaximized();
+        ASSERT_TRUE(frame->close());
+    }
+    auto frame = m_fixture.Make();
+    frame->show();
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(frame->normalGeometry().size(), QSize(available.width() / 2, available.height() / 2));
+}
+
+// Help's Contents and Index open the station's manual (the one the build made, beside the
+// programs) in the desktop's viewer, at its contents and at its index.
+TEST_F(FormMainTest, HelpOpensTheManualAtItsContentsAndItsIndex) {
+    QList<QUrl> opened;
+    m_fixture.OpenUrl = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    auto frame = m_fixture.Make();
+    QStringList help;
+    for (QAction* action : frame->mmHelp->actions())
+        help << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(help, (QStringList{"&Contents", "&Index", "-", "&About ..."}));
+
+    frame->acHelpContents->trigger();
+    frame->acHelpIndex->trigger();
+    EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(u'\n').toStdString();
+    const QString manual = StationManualPath(QCoreApplication::applicationDirPath());
+    ASSERT_FALSE(manual.isEmpty()) << "the build holds no manual";
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toLocalFile(), manual);
+    EXPECT_EQ(opened[0].fragment(), QStringLiteral("contents"));
+    EXPECT_EQ(opened[1].toLocalFile(), manual);
+    EXPECT_EQ(opened[1].fragment(), QStringLiteral("index"));
+    // The places the viewer is sent to exist in the page.
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray html = file.readAll();
+    EXPECT_TRUE(html.contains("<a name=\"contents\">"));
+    EXPECT_TRUE(html.contains("<a name=\"index\">"));
+}
+
+// No manual, or no program to show it: the operator is told, with the file's place.
+TEST_F(FormMainTest, HelpSaysWhyWhenThereIsNoManualOrNoViewer) {
+    int calls = 0;
+    bool viewerStarts = true;
+    m_fixture.OpenUrl = [&](const QUrl&) {
+        ++calls;
+        return viewerStarts;
+    };
+    m_fixture.ManualPath = m_fixture.Dir.filePath(QStringLiteral("missing/manual.html"));
+    {
+        auto frame = m_fixture.Make();
+        frame->acHelpContents->trigger();
+        EXPECT_EQ(calls, 0);
+        ASSERT_EQ(Boxes().size(), 1);
+        EXPECT_TRUE(Boxes()[0].startsWith(QStringLiteral("Help: The manual of Vantorel Manager "
+                                                         "System was not found.")))
+            << Boxes()[0].toStdString();
+        EXPECT_TRUE(Boxes()[0].contains(m_fixture.ManualPath));
+    }
+    Services().Boxes.clear();
+    m_fixture.ManualPath = m_fixture.Dir.filePath(QStringLiteral("manual.html"));
+    QFile manual(m_fixture.ManualPath);
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    viewerStarts = false;
+    auto frame = m_fixture.Make();
+    frame->acHelpIndex->trigger();
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(
+        Boxes()[0].contains(QStringLiteral("No program could be started to show the manual")));
+    EXPECT_TRUE(Boxes()[0].contains(m_fixture.ManualPath));
 }

@@ -7,6 +7,8 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 struct TFrameFixture {
@@ -14,8 +16,13 @@ struct TFrameFixture {
     std::shared_ptr<TScriptedDialogServices> Services = std::make_shared<TScriptedDialogServices>();
     QString SettingsPath() const { return Dir.filePath(QStringLiteral("settings.conf")); }
     QString TrapLogPath() const { return Dir.filePath(QStringLiteral("traplog.txt")); }
+    // Handed to the frame as they are (empty: the frame's own choice).
+    QString ManualPath;
+    std::function<bool(const QUrl&)> OpenUrl;
     std::unique_ptr<TFormMain> Make(bool openTrapPort = false) {
         TFormMain::TOptions options;
+        options.ManualPath = ManualPath;
+        options.OpenUrl = OpenUrl;
         options.Settings = std::make_shared<QSettings>(SettingsPath(), QSettings::IniFormat);
         options.TrapLogPath = TrapLogPath();
         options.OpenTrapPort = openTrapPort;

@@ -1,13 +1,14 @@
 // The Upgrade Firmware window offscreen against the device simulator (and tftpd-hpa): what
-// reaches the devices, the log, the gauge, the boxes, what the window leaves enabled after
-// each outcome, and that a running transfer cannot be interrupted from the window.
+// reaches the devices, the log with each device's verification, the gauge, the boxes, what
+// the window leaves enabled after each outcome, that the window works on while a device is
+// slow, and that a run can be cancelled but the window not closed under it.
 
 #include "core/firmware/firmware_image.h"
-#include "support/event_loop.h"
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/snmp_options.h"
 #include "gui/firmware/form_update_firmware.h"
 #include "support/devsim_process.h"
+#include "support/event_loop.h"
 #include "support/scripted_dialog_services.h"
 #include "support/tftpd_fixture.h"
 
@@ -29,7 +30,6 @@
 #include <memory>
 
 using TestSupport::DevsimProcess;
-
 
 namespace {
 
@@ -65,6 +65,14 @@ const QString kUsable = QStringLiteral("1111"); // a path is there: try again
 QStringList LogLines(const TFormUpdateFirmware& form) {
     const QString text = form.mmUpgrade->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// The lines of a device that took the image and came back with `version`.
+QStringList Upgraded(const QString& host, const QString& version = QStringLiteral("2.5.0")) {
+    return {"Upgrade " + host + " Start ...",
+            "Upgrade " + host +
+                ": waiting up to 60 s for the device to answer after its restart ...",
+            "Upgrade " + host + " verified: S/W Version 2.4.1 -> " + version};
 }
 
 // Counts the key presses that reach a widget after the application's filters.
@@ -119,8 +127,18 @@ protected:
         auto form = std::make_unique<TFormUpdateFirmware>(hosts.join(u'\t'), info, m_services);
         form->Upgrade().RetransmitInterval = 100;
         form->Upgrade().ReceiveTimeout = 3000;
-        if (readModel)
-            form->ReadDeviceModel();
+        form->Upgrade().VerifyInterval = 50;
+        if (readModel) {
+            // The read runs beside the window; its end comes as a signal.
+            std::optional<QString> error;
+            QObject::connect(form.get(), &TFormUpdateFirmware::DeviceModelRead,
+                             [&error](const QString& e) { error = e; });
+            EXPECT_TRUE(form->ReadDeviceModel());
+            EXPECT_TRUE(form->Busy());
+            EXPECT_TRUE(VantorelTest::WaitFor([&] { return error.has_value(); }));
+            EXPECT_EQ(error.value_or("none"), "");
+            EXPECT_FALSE(form->Busy());
+        }
         return form;
     }
 
@@ -132,11 +150,13 @@ protected:
         return path;
     }
 
-    // The path typed and Upgrade pressed, as the operator does it.
+    // The path typed and Upgrade pressed, as the operator does it; then the event loop runs
+    // until the run is over (the click returns at once).
     void Upgrade(TFormUpdateFirmware& form, const QString& path) {
         form.edtFilePath->setText(path);
         ASSERT_TRUE(form.bbtnUpgrade->isEnabled());
         form.bbtnUpgrade->click();
+        ASSERT_TRUE(VantorelTest::WaitFor([&] { return !form.Busy(); }, 120000));
     }
 
     // A field of the simulator's "firmware ADDR" answer.
@@ -184,11 +204,14 @@ TEST_F(FirmwareForm, ControlsCaptionsAndTheFileDialog) {
     EXPECT_EQ(form.Label2->text(), "Destination:");
     EXPECT_EQ(form.lbProgress->text(), "Transfer Status:");
     EXPECT_EQ(form.bbtnUpgrade->text(), "&Upgrade");
+    EXPECT_EQ(form.bbtnStop->text(), "C&ancel");
+    EXPECT_FALSE(form.bbtnStop->isEnabled());
     EXPECT_EQ(form.bbtnCancel->text(), "&Close");
     EXPECT_TRUE(form.bbtnUpgrade->isDefault());
     EXPECT_EQ(form.prgUpgrade->value(), 0);
-    for (const char* name : {"Label1", "edtFilePath", "sbtnBrowse", "Label2", "edtAddress",
-                             "lbProgress", "mmUpgrade", "prgUpgrade", "bbtnUpgrade", "bbtnCancel"})
+    for (const char* name :
+         {"Label1", "edtFilePath", "sbtnBrowse", "Label2", "edtAddress", "lbProgress", "mmUpgrade",
+          "prgUpgrade", "bbtnUpgrade", "bbtnStop", "bbtnCancel"})
         EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(Enabled(form), kFresh);
 
@@ -241,8 +264,7 @@ TEST_F(FirmwareForm, TwoHostsAreUpgradedUnderTheLowerCaseName) {
     Upgrade(*form, WriteFile(QStringLiteral("AP_V210.DWN"), image));
 
     EXPECT_EQ(LogLines(*form),
-              (QStringList{"Upgrade " + Host(0) + " Start ...", "Upgrade " + Host(1) + " Start ...",
-                           "Upgrade complete."}));
+              Upgraded(Host(0)) + Upgraded(Host(1)) + QStringList{"Upgrade complete."});
     ASSERT_EQ(m_services.Boxes.size(), 1u) << m_services.BoxLines().join('\n').toStdString();
     EXPECT_EQ(m_services.Boxes[0].Text, "Upgrade complete.");
     EXPECT_EQ(m_services.Boxes[0].Icon, QMessageBox::Information);
@@ -383,9 +405,9 @@ TEST_F(FirmwareForm, ASecondHostGoneSilentResetsTheWindowAndKeepsTheLog) {
     Upgrade(*form, WriteFile(QStringLiteral("ap.dwn"), Image(5000)));
     EXPECT_EQ(m_services.BoxTexts(), QStringList{"Time Out! No Response from Agent..."});
     EXPECT_EQ(LogLines(*form),
-              (QStringList{"Upgrade " + Host(0) + " Start ...",
-                           "Upgrade " + Host(1) + " failed: Time Out! No Response from Agent...",
-                           "Upgrade " + Host(2) + " not tried."}));
+              Upgraded(Host(0)) + QStringList({"Upgrade " + Host(1) +
+                                                   " failed: Time Out! No Response from Agent...",
+                                               "Upgrade " + Host(2) + " not tried."}));
     EXPECT_EQ(form->edtFilePath->text(), "");
     EXPECT_EQ(Enabled(*form), kFresh);
     EXPECT_EQ(form->prgUpgrade->value(), 0);
@@ -424,8 +446,9 @@ TEST_F(FirmwareForm, ATransferFailureShowsTheDevicesTextAndResetsTheWindow) {
     ExpectUntouched(1);
 }
 
-// While a transfer lets events run, the operator's input to the window is dropped and the
-// window refuses every way of closing; once it is over, the window closes as usual.
+// While a run is out, the operator's input to the window is dropped and the window refuses
+// every way of closing (timers and repaints go on); once it is over, the window closes as
+// usual.
 TEST_F(FirmwareForm, TheWindowCannotBeClosedDuringATransfer) {
     StartFleet();
     // The device drops an acknowledgement: the transfer waits for a retransmission.
@@ -448,7 +471,6 @@ TEST_F(FirmwareForm, TheWindowCannotBeClosedDuringATransfer) {
         QTest::mouseClick(form->bbtnCancel, Qt::LeftButton);
         form->close();
         form->reject();
-        // Run by the transfer's event processing.
         QTimer::singleShot(0, form.get(), [&] {
             ++timersDuringTransfer;
             form->close();
@@ -477,6 +499,109 @@ TEST_F(FirmwareForm, TheWindowCannotBeClosedDuringATransfer) {
     EXPECT_EQ(form->result(), QDialog::Rejected);
 }
 
+// The click returns at once; while the transfer waits ReceiveTimeout for the acknowledgement
+// of a last block the device never gives, the window thread runs its timers. The log says the
+// block was never acknowledged, and the device's restart verifies it.
+TEST_F(FirmwareForm, TheWindowWorksOnWhileATransferWaitsOnALostLastAck) {
+    StartFleet();
+    ASSERT_EQ(m_sim.Command("tftp " + Host(0) + " no-final-ack"), "ok");
+    auto form = Form({0});
+    form->Upgrade().ReceiveTimeout = 1500;
+    const QByteArray image = Image(8000);
+    int ticks = 0;
+    bool lastBlockSent = false;
+    int ticksWhileWaiting = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (lastBlockSent && form->Busy() &&
+            !form->mmUpgrade->toPlainText().contains(QStringLiteral("never acknowledged")))
+            ++ticksWhileWaiting;
+    });
+    timer.start(10);
+    QObject::connect(form->prgUpgrade, &QProgressBar::valueChanged,
+                     [&](int value) { lastBlockSent = value == image.size(); });
+    form->edtFilePath->setText(WriteFile(QStringLiteral("ap.dwn"), image));
+    form->bbtnUpgrade->click();
+    EXPECT_TRUE(form->Busy());
+    EXPECT_TRUE(form->bbtnStop->isEnabled());
+    EXPECT_EQ(Enabled(*form), QStringLiteral("0000"));
+    ASSERT_TRUE(VantorelTest::WaitFor([&] { return !form->Busy(); }, 60000));
+    EXPECT_GT(ticksWhileWaiting, 5) << ticks << " ticks in all";
+    EXPECT_EQ(m_services.BoxTexts(), QStringList{"Upgrade complete."});
+    QStringList expected = Upgraded(Host(0));
+    expected.insert(1, "Upgrade " + Host(0) + ": the final block was never acknowledged.");
+    expected << "Upgrade complete.";
+    EXPECT_EQ(LogLines(*form), expected);
+    EXPECT_FALSE(form->bbtnStop->isEnabled());
+}
+
+// Cancel stops the run: the device being written gets a TFTP ERROR and is logged cancelled,
+// the next device is not tried, the window is reset for another file.
+TEST_F(FirmwareForm, CancelStopsAfterTheDeviceBeingWritten) {
+    StartFleet();
+    ASSERT_EQ(m_sim.Command("tftp " + Host(0) + " drop-ack"), "ok");
+    auto form = Form({0, 1});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    bool clicked = false;
+    QObject::connect(form->prgUpgrade, &QProgressBar::valueChanged, [&](int value) {
+        if (clicked || value == 0)
+            return;
+        clicked = true;
+        // Input to Cancel passes the busy window's guard.
+        QTest::mouseClick(form->bbtnStop, Qt::LeftButton);
+        EXPECT_FALSE(form->bbtnStop->isEnabled());
+    });
+    Upgrade(*form, WriteFile(QStringLiteral("ap.dwn"), Image(300000)));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(
+        LogLines(*form),
+        (QStringList{"Upgrade " + Host(0) + " Start ...", "Upgrade " + Host(0) + " cancelled.",
+                     "Upgrade cancelled.", "Upgrade " + Host(1) + " not tried."}));
+    ASSERT_EQ(m_services.Boxes.size(), 1u);
+    EXPECT_EQ(m_services.Boxes[0].Text, "Upgrade cancelled.");
+    EXPECT_EQ(m_services.Boxes[0].Icon, QMessageBox::Warning);
+    EXPECT_EQ(form->LastOutcome(), TUpgradeOutcome::Aborted);
+    EXPECT_EQ(Enabled(*form), kFresh);
+    EXPECT_TRUE(VantorelTest::WaitFor([&] {
+        return Firmware(0, QStringLiteral("refused")) ==
+               "the client ended the transfer: Transfer aborted";
+    }));
+    EXPECT_EQ(Firmware(0, QStringLiteral("upgrades")), "0");
+    ExpectUntouched(1);
+}
+
+// A device that does not come back after its transfer is logged "not verified" and does not
+// stop the run; the box counts it instead of "Upgrade complete.".
+TEST_F(FirmwareForm, ADeviceThatDoesNotComeBackIsCountedInTheBox) {
+    StartFleet();
+    auto form = Form({0, 1});
+    form->Upgrade().ReceiveTimeout = 800;
+    form->Upgrade().VerifyTimeout = 1500;
+    const QByteArray image = Image(6000);
+    bool silenced = false;
+    QObject::connect(form->prgUpgrade, &QProgressBar::valueChanged, [&](int value) {
+        if (!silenced && value == image.size()) {
+            silenced = true;
+            EXPECT_EQ(m_sim.Command("silent " + Host(0)), "ok");
+        }
+    });
+    Upgrade(*form, WriteFile(QStringLiteral("ap.dwn"), image));
+    const QString box =
+        QStringLiteral("Upgrade finished, but 1 of 2 devices were not verified (see the log).");
+    ASSERT_EQ(m_services.Boxes.size(), 1u) << m_services.BoxLines().join('\n').toStdString();
+    EXPECT_EQ(m_services.Boxes[0].Text, box);
+    EXPECT_EQ(m_services.Boxes[0].Icon, QMessageBox::Warning);
+    const QStringList log = LogLines(*form);
+    EXPECT_TRUE(log.contains("Upgrade " + Host(0) + " not verified: no answer within 1.5 s"))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Upgrade " + Host(1) + " verified: S/W Version 2.4.1 -> 2.5.0"));
+    EXPECT_EQ(log.last(), box);
+    EXPECT_EQ(form->LastOutcome(), TUpgradeOutcome::VerifyFailed);
+    EXPECT_EQ(Enabled(*form), kOnlyClose);
+}
+
 // tftpd-hpa as the device's TFTP server (the simulator answers the SNMP side at the same
 // address): the file arrives byte for byte under the lower-case name.
 TEST_F(FirmwareForm, AnImageReachesTftpdHpa) {
@@ -489,9 +614,17 @@ TEST_F(FirmwareForm, AnImageReachesTftpdHpa) {
         << m_sim.ErrorText().toStdString();
     UsePorts(m_sim.Port(), server.Port());
     auto form = Form({0});
+    // The simulator's device never gets the image here, so it does not restart: the window
+    // says so instead of "Upgrade complete.".
+    form->Upgrade().VerifyTimeout = 600;
     const QByteArray image = Image(70000);
     Upgrade(*form, WriteFile(QStringLiteral("AP_V300.DWN"), image));
-    EXPECT_EQ(m_services.BoxTexts(), QStringList{"Upgrade complete."});
+    EXPECT_EQ(m_services.BoxTexts(),
+              QStringList{"Upgrade finished, but 1 of 1 devices were not verified (see the log)."});
+    EXPECT_TRUE(LogLines(*form).contains(
+        "Upgrade " + Host(0) +
+        " not verified: the device answers but did not restart within 0.6 s"))
+        << LogLines(*form).join('\n').toStdString();
     EXPECT_EQ(UpgradeFile(0), "ap_v300.dwn");
     EXPECT_EQ(server.FileBytes(QStringLiteral("ap_v300.dwn")), image);
 }

@@ -94,6 +94,8 @@ TEST_F(HostsConfigTest, ConfigOpensTheDialogOfTheTypeAndResetsTheDeviceAfterOk) 
         EXPECT_TRUE(m_services.Boxes[0].Text.startsWith("You must reset the"));
         const QString tree = QStringLiteral("1.3.6.1.4.1.6923.%1.").arg(Device(device).ProductType);
         EXPECT_EQ(m_sim.Get(address, tree + "1.4.0").value_or(""), gateway);
+        // The restart is written off the window thread.
+        EXPECT_TRUE(WaitFor([&] { return !m_view->CommandBusy(); }));
         EXPECT_EQ(row->Device.Status, hsOnReset);
         EXPECT_EQ(row->SubItems[siStatus], QStringLiteral("On Reset"));
     }

@@ -119,13 +119,16 @@ TEST_F(HostsFirmwareTest, UpgradeRunsTheWindowForTheAnsweringRowsAroundSuspended
         for (THostRow* row : rows) {
             suspended = suspended && row->Cut && view.Hosts().PollThread(row) == nullptr;
         }
+        form.Upgrade().VerifyInterval = 50;
         form.edtFilePath->setText(path);
         form.bbtnUpgrade->click();
+        EXPECT_TRUE(WaitFor([&] { return !form.Busy(); }, 60000));
         EXPECT_EQ(form.LastOutcome(), TUpgradeOutcome::Complete);
         form.bbtnCancel->click();
         return form.result();
     });
     view.acUpgradeFirmware->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }, 60000));
     EXPECT_EQ(m_services.Dialogs, QStringList{"TFormUpdateFirmware"});
     EXPECT_TRUE(suspended);
     EXPECT_EQ(m_services.BoxTexts(), QStringList{"Upgrade complete."});
@@ -149,6 +152,7 @@ TEST_F(HostsFirmwareTest, AModelThatCannotBeReadIsShownAndTheWindowIsNotOpened) 
     ASSERT_EQ(m_sim.Command("drop " + Host(1) + " " + kCapabilityOid), "ok");
     view.SelectRows({Row(view, 1)});
     view.acUpgradeFirmware->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
     EXPECT_TRUE(m_services.Dialogs.isEmpty());
     EXPECT_EQ(m_services.BoxTexts(), QStringList{"The OID can not be found in the agents MIB."});
     EXPECT_FALSE(Row(view, 1)->Cut);
@@ -196,14 +200,45 @@ TEST_F(HostsFirmwareTest, TheWindowUsesTheConfiguredHeaderConstants) {
         m_services.Boxes.clear();
         m_services.DialogScripts.push_back([&](QDialog& dialog) {
             auto& form = dynamic_cast<TFormUpdateFirmware&>(dialog);
+            form.Upgrade().VerifyInterval = 50;
             form.edtFilePath->setText(path);
             form.bbtnUpgrade->click();
+            EXPECT_TRUE(WaitFor([&] { return !form.Busy(); }, 60000));
             return int(QDialog::Rejected);
         });
         view->acUpgradeFirmware->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !view->CommandBusy(); }, 60000));
         EXPECT_EQ(m_services.BoxTexts(),
                   QStringList{configured ? "Upgrade complete." : "Invalid firmware file!"});
         EXPECT_EQ(Upgrades(configured ? 1 : 0), configured ? "1" : "0");
         frame.close();
     }
+}
+
+// A device slow to answer: the command returns at once with the model read still out; the
+// view is busy (no second command, no closing) until the window has been shown and closed.
+TEST_F(HostsFirmwareTest, TheModelIsReadWhileTheViewWorksOn) {
+    StartFleet();
+    TFormList& view = MakeView();
+    view.SelectRows({Row(view, 0)});
+    ASSERT_EQ(m_sim.Command("slow " + Host(0) + " 600"), "ok");
+    bool shown = false;
+    m_services.DialogScripts.push_back([&](QDialog& dialog) {
+        shown = true;
+        auto& form = dynamic_cast<TFormUpdateFirmware&>(dialog);
+        EXPECT_EQ(form.Upgrade().ModelCode(), std::optional<uint8_t>(0x11));
+        return int(QDialog::Rejected);
+    });
+    view.acUpgradeFirmware->trigger();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(view.CommandBusy());
+    EXPECT_FALSE(view.acUpgradeFirmware->isEnabled());
+    EXPECT_FALSE(view.acHostReset->isEnabled());
+    EXPECT_FALSE(view.close());
+    EXPECT_TRUE(Row(view, 0)->Cut);
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_services.Boxes.empty()) << m_services.BoxLines().join('\n').toStdString();
+    EXPECT_FALSE(Row(view, 0)->Cut);
+    EXPECT_TRUE(view.acUpgradeFirmware->isEnabled());
 }

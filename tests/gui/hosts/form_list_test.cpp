@@ -14,6 +14,7 @@
 #include "hosts_test_support.h"
 #include "support/devsim_process.h"
 #include "support/free_port.h"
+#include "support/small_file_system.h"
 #include "support/snmpd_fixture.h"
 
 #include <QAbstractItemView>
@@ -248,6 +249,15 @@ TEST_F(HostsViewTest, AResetRowShowsOnResetAndComesBackOnline) {
 
     TScriptedDialogServices& boxes = Boxes(QMessageBox::Yes);
     view.acHostReset->trigger();
+    // The write is out, the window thread is not waiting for it: the view is busy, refuses
+    // a second command and closing, and the row changes when the answer comes.
+    EXPECT_TRUE(view.CommandBusy());
+    EXPECT_NE(row->Device.Status, hsOnReset);
+    EXPECT_FALSE(view.acHostReset->isEnabled());
+    EXPECT_FALSE(view.acLoadDefault->isEnabled());
+    EXPECT_FALSE(view.close());
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
+    EXPECT_TRUE(view.acHostReset->isEnabled());
     ASSERT_EQ(boxes.Boxes.size(), 1u); // asked once, no error for the silent row
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Restart the selected device ?"));
     EXPECT_EQ(row->Device.Status, hsOnReset);
@@ -257,6 +267,100 @@ TEST_F(HostsViewTest, AResetRowShowsOnResetAndComesBackOnline) {
     ASSERT_TRUE(WaitFor([&] { return row->Device.Status == hsOnline; }, 15000));
     EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
     EXPECT_EQ(row->ImageIndex, imgOnline);
+}
+
+// Load Default on two rows whose first device has just gone silent: each failure of the first
+// row (the load-default write, then the reset that follows it anyway) gets its box, in that
+// order, and the second device is restarted.
+TEST_F(HostsViewTest, LoadDefaultShowsEachFailureInTheOrderOfTheWrites) {
+    StartFleet({"--fleet", "1:2", "--reset-silence", "5000"});
+    TFormList& view = MakeView();
+    THostRow* a = view.AddHost(Device(0).Address);
+    THostRow* b = view.AddHost(Device(1).Address);
+    ASSERT_TRUE(WaitFor([&] { return Settled(Device(0).Address) && Settled(Device(1).Address); }));
+    view.SelectRows({a, b});
+    // Silent from now on; the row still shows the last poll's answer.
+    ASSERT_EQ(m_sim.Command("silent " + Device(0).Address), "ok");
+    TScriptedDialogServices& boxes = Boxes(QMessageBox::Yes);
+    view.acLoadDefault->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }, 15000));
+    const QString timeout = QStringLiteral("Time Out! No Response from Agent...");
+    EXPECT_EQ(boxes.BoxTexts(),
+              (QStringList{"Load default settings and restart? Restarting process requires 30 "
+                           "to 60 seconds to complete.",
+                           timeout, timeout}));
+    EXPECT_EQ(boxes.Boxes[1].Icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Boxes[1].Parent, &view);
+    EXPECT_EQ(b->Device.Status, hsOnReset);
+    EXPECT_NE(a->Device.Status, hsOnReset);
+}
+
+// A device renamed (as a Config dialog does) and then restarted shows its new name: its poll
+// sees the up-time go back and identifies it again.
+TEST_F(HostsViewTest, ARenamedDeviceShowsItsNewNameAfterItsRestart) {
+    StartFleet({"--fleet", "1:1,5:1", "--reset-silence", "300"});
+    TFormList& view = MakeView();
+    const QString address = Device(0).Address;
+    THostRow* row = view.AddHost(address);
+    THostRow* other = view.AddHost(Device(1).Address);
+    // Up for an hour, so that the restart puts its up-time back whenever the poll comes.
+    ASSERT_EQ(m_sim.Command("set " + address + " 1.3.6.1.2.1.1.3.0 t 360000"), "ok");
+    ASSERT_TRUE(WaitFor([&] {
+        return Settled(address) && Settled(Device(1).Address) &&
+               row->SubItems[siUptime].startsWith(QLatin1String("1:0:"));
+    }));
+    ASSERT_EQ(row->SubItems[siName], Device(0).Name);
+
+    ASSERT_EQ(m_sim.Command("set " + address + " 1.3.6.1.4.1.6923.1.1.6.0 s Lobby-renamed"), "ok");
+    view.SelectRows({row});
+    Boxes(QMessageBox::Yes);
+    // The restart is written beside the window thread; the row is "On Reset" once it is.
+    bool onReset = false;
+    QObject::connect(&view.Hosts(), &THostList::RowStatusChanged, [&](THostRow* changed) {
+        onReset = onReset || (changed == row && changed->Device.Status == hsOnReset);
+    });
+    view.acHostReset->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
+    ASSERT_TRUE(onReset);
+    ASSERT_TRUE(WaitFor([&] { return row->SubItems[siName] == QLatin1String("Lobby-renamed"); }))
+        << row->SubItems[siName].toStdString();
+    EXPECT_EQ(row->Device.DeviceName, QStringLiteral("Lobby-renamed"));
+    EXPECT_EQ(row->Device.ProductType, ptLX310);
+    EXPECT_EQ(row->SubItems[siType], QStringLiteral("LX310/320"));
+    EXPECT_EQ(row->SubItems[siMac], Device(0).Mac);
+    EXPECT_EQ(row->Device.Status, hsOnline);
+    EXPECT_TRUE(row->SubItems[siStatus].isEmpty());
+    // The other row was not restarted and keeps its identification.
+    EXPECT_EQ(other->SubItems[siName], Device(1).Name);
+    ExpectRegistryMatchesRows();
+}
+
+// F5 again: a listed device that answers discovery is identified again (its new name shows),
+// once for the period although it answers each request; the rows stay as they were listed.
+TEST_F(HostsViewTest, ARenamedDeviceShowsItsNewNameWhenItAnswersDiscoveryAgain) {
+    StartFleet({"--fleet", "1:1,6:1"});
+    TFormList& view = MakeView();
+    view.acHostAutoDiscovery->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        return RowCount() == 2 && Settled(Device(0).Address) && Settled(Device(1).Address) &&
+               !view.DiscoveryTimer()->isActive();
+    }));
+    const QStringList listed = Captions();
+    THostRow* row = Row(Device(0).Address);
+    ASSERT_EQ(row->SubItems[siName], Device(0).Name);
+
+    ASSERT_EQ(m_sim.Command("set " + Device(0).Address + " 1.3.6.1.4.1.6923.1.1.6.0 s Hall"), "ok");
+    ASSERT_EQ(m_sim.Command("set " + Device(1).Address + " 1.3.6.1.4.1.6923.6.1.6.0 s Yard"), "ok");
+    view.acHostAutoDiscovery->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        return Row(Device(0).Address)->SubItems[siName] == QLatin1String("Hall") &&
+               Row(Device(1).Address)->SubItems[siName] == QLatin1String("Yard") &&
+               !view.DiscoveryTimer()->isActive();
+    })) << Row(Device(0).Address)->SubItems[siName].toStdString();
+    EXPECT_EQ(Captions(), listed);
+    EXPECT_EQ(Row(Device(1).Address)->SubItems[siType], QStringLiteral("LX4810"));
+    EXPECT_EQ(view.Hosts().Engine().Count(), 2);
+    ExpectRegistryMatchesRows();
 }
 
 TEST_F(HostsViewTest, ResetAndLoadDefaultWithOnlySilentRowsAskNothing) {
@@ -339,6 +443,40 @@ TEST_F(HostsViewTest, ExportThenImportKeepsRowsAndStartsTheirPolls) {
                 return false;
         return true;
     }));
+}
+
+// Exporting onto a full disk: an error box names the file and the reason; the old table is
+// kept whole.
+TEST_F(HostsViewTest, AnExportOntoAFullDiskIsReportedAndKeepsTheOldTable) {
+    using TestSupport::SmallFileSystem;
+    TFormList& view = MakeView();
+    for (int i = 1; i <= 150; ++i) {
+        TDeviceInfo device;
+        device.Address = QStringLiteral("127.0.9.%1").arg(i);
+        device.DeviceName = QStringLiteral("Device %1").arg(i);
+        device.SnmpTimeout = kTimeout;
+        device.RefreshInterval = kRefresh;
+        view.Hosts().AddImportedRow(device);
+    }
+    for (const SmallFileSystem::TMode mode : SmallFileSystem::Modes()) {
+        SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath(QStringLiteral("site.hst"));
+        WriteHostFile(path, {QStringLiteral("127.0.0.1\told\tUnknown\t\t1000\t1000\t0")});
+        ASSERT_TRUE(disk.Fill());
+        TScriptedDialogServices& boxes = Boxes();
+        boxes.FileAnswers = {path};
+        view.acHostExport->trigger();
+        disk.Release();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+        EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(
+            QStringLiteral("Cannot write the file \"%1\": ").arg(path)))
+            << boxes.Boxes[0].Text.toStdString();
+        EXPECT_EQ(ReadHostFile(path),
+                  QStringList{QStringLiteral("127.0.0.1\told\tUnknown\t\t1000\t1000\t0")});
+    }
 }
 
 TEST_F(HostsViewTest, AnInvalidLineStopsTheImportAndTheEarlierRowsArePolled) {

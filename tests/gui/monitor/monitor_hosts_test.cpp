@@ -132,6 +132,8 @@ TEST_F(MonitorFromHostsView, OneMonitorPerHostAndTheOpenOneComesForward) {
     EXPECT_FALSE(monitors[1]->Polling(TFormDeviceInfo::pkWireless));
     EXPECT_TRUE(monitors[0]->Polling(TFormDeviceInfo::pkStatistics));
     EXPECT_TRUE(monitors[1]->tbtnStartStatistics->isEnabled());
+    // The model is read beside the window thread; the view refuses to close until then.
+    ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
     EXPECT_TRUE(m_services.Boxes.empty()) << m_services.BoxLines().join('\n').toStdString();
 
     // The frame closes every child: the monitors stop their polls on the way.

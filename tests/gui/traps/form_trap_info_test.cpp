@@ -2,6 +2,7 @@
 #include "core/traps/trap_log_model.h"
 #include "gui/traps/form_trap_info.h"
 #include "support/scripted_dialog_services.h"
+#include "support/small_file_system.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -142,4 +143,30 @@ TEST_F(TrapViewTest, UnreadableOrUnwritableFileIsReportedAndNothingIsLost) {
     EXPECT_EQ(m_services.Boxes.size(), 2u);
     EXPECT_EQ(view.RowLines(), QStringList{QStringLiteral("t1\ta\tb")});
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Trap View"));
+}
+
+// Save As onto a full disk: an error box with the reason, the old file whole, the caption kept.
+TEST_F(TrapViewTest, SavingOntoAFullDiskIsReportedAndKeepsTheOldFile) {
+    using TestSupport::SmallFileSystem;
+    for (int i = 0; i < 100; ++i)
+        m_log->Append(QStringLiteral("t%1\t127.0.0.1\tCold Start").arg(i));
+    TFormTrapInfo view(*m_log, m_services);
+    for (const SmallFileSystem::TMode mode : SmallFileSystem::Modes()) {
+        SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath(QStringLiteral("saved.log"));
+        TTrapLog::WriteLines(path, {QStringLiteral("old\t127.0.0.1\tTrap")});
+        ASSERT_TRUE(disk.Fill());
+        m_services.Boxes.clear();
+        m_services.FileAnswers = {path};
+        view.acSaveTrap->trigger();
+        disk.Release();
+        ASSERT_EQ(m_services.Boxes.size(), 1u);
+        EXPECT_TRUE(
+            m_services.Boxes[0].Text.startsWith(QStringLiteral("Cannot write \"%1\": ").arg(path)))
+            << m_services.Boxes[0].Text.toStdString();
+        EXPECT_EQ(TTrapLog::ReadLines(path), QStringList{QStringLiteral("old\t127.0.0.1\tTrap")});
+        EXPECT_EQ(view.windowTitle(), QStringLiteral("Trap View"));
+    }
 }
