@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   libcap2-bin procps
+  # the event notifications' tests start a private session bus
+  dbus-daemon
   # the Debian package, its manual pages and checks (scripts/package.sh, tests/packaging)
   help2man lintian desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file
 )

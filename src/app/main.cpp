@@ -1,6 +1,7 @@
 // The station's entry: one copy per user, the engine check, then the three windows that
 // live for the whole run.
 
+#include "core/events/event_log.h"
 #include "core/snmp/oid_manager.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/application.h"
@@ -13,6 +14,7 @@
 #include "window_factories.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <cstdio>
 #include <string_view>
 
@@ -63,6 +65,9 @@ constexpr const char* kHelpText =
     "  /usr/share/vantorel-manager/manual.html\n"
     "                        the manual that Help opens (found beside the program:\n"
     "                        ../share/vantorel-manager/ from its folder)\n"
+    "  ~/.local/share/Vantorel/Vantorel Manager System/events.jsonl\n"
+    "                        the event log, one JSON object per line, rotated by\n"
+    "                        size (DIR/Vantorel/... with --settings-dir)\n"
     "\n"
     "Examples:\n"
     "  $ vantorel-manager\n"
@@ -130,6 +135,8 @@ int Run(TApplication& app) {
 
     TFormMain::TOptions options;
     options.Services = services;
+    options.EventLogPath =
+        QDir(StationDataFolder()).filePath(QString::fromLatin1(TEventLog::kFileName));
     TFormMain formMain(options);
     // The error handler shows its box through them while the frame exists.
     app.SetDialogServices(services.get());

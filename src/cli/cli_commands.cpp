@@ -17,6 +17,7 @@ const std::vector<TCliCommand>& CliCommands() {
         MonitorCommand(),
         ConfigCommand(),
         FirmwareCommand(),
+        WatchCommand(),
     };
     // clang-format on
     return commands;

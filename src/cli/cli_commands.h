@@ -86,3 +86,4 @@ TCliCommand TrapsCommand();
 TCliCommand MonitorCommand();
 TCliCommand ConfigCommand();
 TCliCommand FirmwareCommand();
+TCliCommand WatchCommand();

@@ -77,6 +77,7 @@ private:
     QString TftpCommand(const QStringList& words, const std::vector<int>& targets);
     QString FirmwareCommand(const std::vector<int>& targets);
     // "macs ADDR N": the reply line.
+    QString QualityCommand(const std::vector<int>& targets, const QStringList& words);
     QString MacsCommand(const std::vector<int>& targets, const QStringList& words);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 

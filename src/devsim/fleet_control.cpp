@@ -95,6 +95,8 @@ QString TFleet::Execute(const QString& line) {
         return Drop(targets, words);
     } else if (command == QLatin1String("refuse")) {
         return Refuse(targets, words);
+    } else if (command == QLatin1String("quality")) {
+        return QualityCommand(targets, words);
     } else if (command == QLatin1String("macs")) {
         return MacsCommand(targets, words);
     } else if (command == QLatin1String("get") && words.size() == 3) {
@@ -213,6 +215,29 @@ QString TFleet::FirmwareCommand(const std::vector<int>& targets) {
         .arg(sha1)
         .arg(status.StrayErrors)
         .arg(status.Refused);
+}
+
+// quality ADDR LINK [SIGNAL] | quality ADDR sweep
+QString TFleet::QualityCommand(const std::vector<int>& targets, const QStringList& words) {
+    std::optional<uint32_t> quality;
+    if (words.size() == 3 && words[2].toLower() == QLatin1String("sweep")) {
+        quality = std::nullopt;
+    } else {
+        bool linkOk = false;
+        bool signalOk = true;
+        const int link = words.size() >= 3 ? words[2].toInt(&linkOk) : -1;
+        const int signal = words.size() == 4 ? words[3].toInt(&signalOk) : 15;
+        if (words.size() < 3 || words.size() > 4 || !linkOk || !signalOk || link < 0 || link > 15 ||
+            signal < 0 || signal > 15)
+            return QStringLiteral("error quality needs LINK [SIGNAL] (0..15 each) or sweep");
+        quality = static_cast<uint32_t>(link) | static_cast<uint32_t>(signal) << 16;
+    }
+    for (int t : targets)
+        if (const QString error = m_devices[static_cast<size_t>(t)]->SetCommQuality(quality);
+            !error.isEmpty())
+            return QStringLiteral("error %1: %2")
+                .arg(m_devices[static_cast<size_t>(t)]->Identity().AddressText(), error);
+    return QStringLiteral("ok");
 }
 
 // macs ADDR N: the access point's MAC access list holds N entries from now on.

@@ -341,3 +341,19 @@ std::optional<QString> TSimDevice::ValueText(const QString& oidText, int64_t now
         return QString::fromLatin1(wire.ValueBytes);
     return QStringLiteral("0x") + QString::fromLatin1(wire.ValueBytes.toHex());
 }
+
+QString TSimDevice::SetCommQuality(std::optional<uint32_t> quality) {
+    const std::optional<TSimOid> oid =
+        ParseSimOid(QStringLiteral("1.3.6.1.4.1.6923.%1.4.1.10.4.0").arg(m_identity.ProductType));
+    TSimVariable* variable = oid ? m_mib.Find(*oid) : nullptr;
+    if (!variable)
+        return QStringLiteral("the device reports no link quality");
+    variable->Type = snmpInteger;
+    if (quality) {
+        variable->Dynamic = TSimDynamic::None;
+        variable->Integer = static_cast<int32_t>(*quality);
+    } else {
+        variable->Dynamic = TSimDynamic::CommQuality;
+    }
+    return {};
+}

@@ -71,6 +71,10 @@ public:
     // number (enterprise-specific traps).
     QByteArray BuildTrap(TTrapKind kind, int value, int64_t nowMs) const;
 
+    // CurrentCommQuality reads `quality` (link quality in the low, signal strength in the high
+    // 16 bits) from now on; nothing: it moves within 0..15 again. An error text, empty when done.
+    QString SetCommQuality(std::optional<uint32_t> quality);
+
     // The variable answers noSuchName from now on; false when the device has none at `oid`.
     bool Drop(const QString& oid);
     // SetRequests of the variable are answered badValue from now on (reads still answer);

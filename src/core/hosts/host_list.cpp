@@ -50,6 +50,12 @@ QList<THostRow*> THostList::AddHosts(const QStringList& addresses) {
     return added;
 }
 
+QList<THostRow*> THostList::AddDiscoveredHosts(const QStringList& addresses) {
+    const QList<THostRow*> added = AddHosts(addresses);
+    emit HostsDiscovered(added);
+    return added;
+}
+
 THostRow* THostList::AddImportedRow(const TDeviceInfo& device) {
     auto row = std::make_unique<THostRow>();
     row->Device = device;
@@ -220,6 +226,7 @@ void THostList::RowPollDone(THostInfo& hostInfo, TMibArray& mibs, bool& settled)
     m_model.RowChanged(row);
     if (statusBefore != row->Device.Status)
         emit RowStatusChanged(row);
+    emit RowPolled(row, &mibs, statusBefore);
 }
 
 void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
@@ -232,6 +239,7 @@ void THostList::RowPollFailed(THostInfo& hostInfo, const QString& errorText) {
     m_model.RowChanged(row);
     if (statusBefore != row->Device.Status)
         emit RowStatusChanged(row);
+    emit RowPolled(row, nullptr, statusBefore);
 }
 
 void THostList::MarkOnReset(THostRow* row) {

@@ -38,6 +38,8 @@ public:
     THostRow* AddHost(const QString& address);
     // AddHost for each address, the rows appended in one step (a burst of discovery answers).
     QList<THostRow*> AddHosts(const QStringList& addresses);
+    // AddHosts for agents that answered a discovery (HostsDiscovered tells of them).
+    QList<THostRow*> AddDiscoveredHosts(const QStringList& addresses);
     // A row read from a host table file: the file's texts, no poll yet (StartPolls starts it).
     THostRow* AddImportedRow(const TDeviceInfo& device);
     // The identifying poll of a row with the row's own timeout and interval.
@@ -82,6 +84,11 @@ public:
 signals:
     // Rows were added or removed, or a row's status changed (for status and count texts).
     void RowStatusChanged(THostRow* row);
+    // Every cycle of a row's poll, once the row took it: `mibs` the answer, null for a failed
+    // cycle; `statusBefore` the row's status before the cycle.
+    void RowPolled(const THostRow* row, const TMibArray* mibs, quint8 statusBefore);
+    // Rows added for agents that answered a discovery.
+    void HostsDiscovered(const QList<THostRow*>& rows);
 
 private:
     TMibPoll* NewPoll(THostRow* row, int timeout, int interval);

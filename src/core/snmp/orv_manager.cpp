@@ -30,6 +30,8 @@ TOrvManager::TOrvManager() : m_context(std::make_unique<QObject>()) {
         if (OnTrapLine)
             OnTrapLine(TrapLine(m_batchTime.isValid() ? m_batchTime : QDateTime::currentDateTime(),
                                 AgentName, text));
+        if (OnTrapClassified)
+            OnTrapClassified(AgentName, TrapClassOf(CurrentMessage()), text);
     };
     // Errors are shown only once discovery has made this engine asynchronous.
     OnError = [this](TManager&, int, const QString& description) {

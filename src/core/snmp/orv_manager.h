@@ -7,6 +7,7 @@
 
 #include "core/snmp/manager.h"
 #include "core/traps/datagram_reader.h"
+#include "core/traps/trap_kind.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -63,6 +64,9 @@ public:
     std::function<void(const TORVResponse& response)> OnDiscoveryResponse;
     // ... and the trap line of each trap that is logged.
     std::function<void(const QString& line)> OnTrapLine;
+    // Then, for the same trap, its sender, kind and description (the event engine's input).
+    std::function<void(const QString& agent, const TTrapClass& trap, const QString& text)>
+        OnTrapClassified;
 
     // Binds the trap port (SnmpOptions().TrapPort) unless already bound. Failures are
     // reported through OnMessage and give false.

@@ -10,6 +10,8 @@
 #include "gui/app/mdi_tiling.h"
 #include "gui/app/qt_dialog_services.h"
 #include "gui/app/station_manual.h"
+#include "gui/events/frame_events.h"
+#include "gui/events/pref_alerts_page.h"
 #include "gui/traps/form_trap_info.h"
 
 #include <QAction>
@@ -67,6 +69,8 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
     setCentralWidget(m_mdiArea);
     statusBar()->setObjectName(QStringLiteral("sbMain"));
 
+    m_events = new TFrameEvents(*this, m_options.Settings,
+                                {m_options.EventLogPath, m_options.EventNotifications});
     CreateActions();
     CreateMenus();
 
@@ -159,7 +163,7 @@ void TFormMain::CreateActions() {
 
 void TFormMain::CreateMenus() {
     mmStart = menuBar()->addMenu(QStringLiteral("&Start"));
-    mmStart->addActions({acDeviceList, acTrapView, acPreferences});
+    mmStart->addActions({acDeviceList, acTrapView, m_events->acEventView, acPreferences});
     mmStart->addSeparator();
     mmStart->addAction(acAppClose);
 
@@ -179,12 +183,12 @@ void TFormMain::CreateMenus() {
 
     auto* toolBar = addToolBar(QStringLiteral("Tools"));
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->addActions({acDeviceList, acTrapView});
+    toolBar->addActions({acDeviceList, acTrapView, m_events->acEventView});
 
     ppMain = new QMenu(this);
     ppMain->setObjectName(QStringLiteral("ppMain"));
     QMenu* popStart = ppMain->addMenu(QStringLiteral("&Start"));
-    popStart->addActions({acDeviceList, acTrapView});
+    popStart->addActions({acDeviceList, acTrapView, m_events->acEventView});
     popStart->addSeparator();
     popStart->addAction(acAppClose);
     QMenu* popWindow = ppMain->addMenu(QStringLiteral("&Window"));
@@ -256,6 +260,7 @@ void TFormMain::ApplyPreferences(const TMainSettings& settings) {
         FOrvManager->Close();
         FOrvManager->OpenTrapPort();
     }
+    m_events->Station().SetPollTimeout(FTimeout);
     for (QWidget* child : Children())
         if (auto* frameChild = dynamic_cast<TFrameChild*>(child))
             frameChild->ApplySettings(FTimeout, FDiscoveryTimeout, FRefreshInterval);
@@ -284,6 +289,11 @@ void TFormMain::WireOrvManager() {
                 m_hostsView, new TPostedEvent<WM_DISCOVERY_RESPONSE, TORVResponse>(response));
     };
     FOrvManager->OnTrapLine = [this](const QString& line) { AddTrapLine(line); };
+    // Events are the trap log's second consumer.
+    FOrvManager->OnTrapClassified = [this](const QString& agent, const TTrapClass& trap,
+                                           const QString& text) {
+        m_events->Station().TrapReceived(agent, trap, text);
+    };
     FOrvManager->OnStatus = [this](const QString& text) { statusBar()->showMessage(text); };
 }
 
@@ -309,6 +319,7 @@ QMdiSubWindow* TFormMain::AddChild(QWidget* child) {
             UpdateActions();
         });
     });
+    m_events->AttachChild(child);
     sub->show();
     UpdateActions();
     return sub;
@@ -329,6 +340,7 @@ QList<QWidget*> TFormMain::Children() const {
 void TFormMain::UpdateActions() {
     acDeviceList->setEnabled(m_hostsView.isNull());
     acTrapView->setEnabled(m_trapView.isNull());
+    m_events->acEventView->setEnabled(m_events->EventView() == nullptr);
 }
 
 void TFormMain::acDeviceListExecute() {
@@ -354,8 +366,11 @@ void TFormMain::acPreferencesExecute() {
         return;
     m_preferencesOpen = true;
     TFormPreferences dialog(CurrentSettings(), Services(), this);
-    if (Services().ExecDialog(dialog) == QDialog::Accepted)
+    TPrefAlertsPage* alerts = m_events->AddPreferencesPage(dialog);
+    if (Services().ExecDialog(dialog) == QDialog::Accepted) {
         ApplyPreferences(dialog.Settings());
+        m_events->ApplyPreferencesPage(*alerts);
+    }
     m_preferencesOpen = false;
 }
 

@@ -20,6 +20,7 @@ class QSettings;
 class QUrl;
 class TAboutBox;
 class TDialogServices;
+class TFrameEvents;
 class TTrapLog;
 class TTrapLogModel;
 
@@ -36,6 +37,11 @@ public:
         // The boxes, dialogs and wait window of the frame and of every window it opens;
         // the real dialogs when empty.
         std::shared_ptr<TDialogServices> Services;
+        // The event log ("events.jsonl" in the station's data folder, set by the station's
+        // main); events are kept in memory only when empty.
+        QString EventLogPath;
+        // Desktop notifications and the tray icon of events.
+        bool EventNotifications = true;
         // The manual that Help opens; the one beside the program (StationManualPath) when
         // empty.
         QString ManualPath;
@@ -87,6 +93,8 @@ public:
     void AddTrapLine(const QString& line);
     void GetTrapLines(QStringList& lines) const;
     TTrapLog& TrapLog() { return *m_trapLog; }
+    // Events: the station's engine, the Events view, notifications, the tray and the counter.
+    TFrameEvents& Events() { return *m_events; }
 
     // Actions (captions, hints and enabling as the frame's menus show them).
     QAction* acDeviceList;
@@ -145,6 +153,7 @@ private:
     QMdiArea* m_mdiArea;
     std::unique_ptr<TOrvManager> FOrvManager;
     std::unique_ptr<TTrapLog> m_trapLog;
+    TFrameEvents* m_events = nullptr; // a child object of the frame
     QPointer<QWidget> m_hostsView;
     QPointer<QWidget> m_trapView;
     QList<QPointer<QMenu>> m_mergedMenus;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -127,7 +128,37 @@ bool TFormPreferences::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TFormPreferences::AddPage(const QString& caption, QWidget* page,
+                               const std::function<QString()>& check) {
+    if (!m_pages) {
+        // Everything above the buttons becomes the first page.
+        auto* outer = static_cast<QVBoxLayout*>(layout());
+        m_pages = new QTabWidget(this);
+        auto* general = new QWidget(m_pages);
+        auto* generalLayout = new QVBoxLayout(general);
+        while (outer->count() > 1) {
+            QLayoutItem* item = outer->takeAt(0);
+            if (item->widget())
+                generalLayout->addWidget(item->widget());
+            delete item;
+        }
+        generalLayout->addStretch();
+        m_pages->addTab(general, QStringLiteral("General"));
+        outer->insertWidget(0, m_pages);
+    }
+    m_pages->addTab(page, caption);
+    if (check)
+        m_checks.append({page, check});
+}
+
 void TFormPreferences::bbtnOKClick() {
+    for (const auto& [page, check] : m_checks) {
+        if (const QString error = check(); !error.isEmpty()) {
+            m_pages->setCurrentWidget(page);
+            m_services.MessageBox(this, error, QStringLiteral("Invalid Paramater"));
+            return;
+        }
+    }
     // Exactly what discovery accepts: a range it would refuse is refused here, not at F5.
     const QString target = edtDiscoveryTarget->text().trimmed();
     if (const QString error = DiscoveryTargetError(target); !error.isEmpty()) {

@@ -4,9 +4,11 @@
 #include "gui/app/main_settings.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class TDialogServices;
 
 // Reads a field the way leaving it does: trimmed whole number clamped to lo..hi, the
@@ -21,6 +23,11 @@ public:
 
     // The values confirmed with OK (unchanged input before that).
     const TMainSettings& Settings() const { return m_settings; }
+
+    // Another page beside the groups above (which become the page "General"). OK asks `check`
+    // first: a text refuses OK with it ("Invalid Paramater") and shows the page.
+    void AddPage(const QString& caption, QWidget* page, const std::function<QString()>& check = {});
+    QTabWidget* Pages() const { return m_pages; }
 
     QLineEdit* medtTimeOut;
     QLineEdit* medtDiscoveryTimeout;
@@ -51,4 +58,6 @@ private:
     TMainSettings m_settings;
     TDialogServices& m_services;
     QList<TField> m_fields;
+    QTabWidget* m_pages = nullptr;
+    QList<std::pair<QWidget*, std::function<QString()>>> m_checks;
 };

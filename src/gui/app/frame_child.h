@@ -1,10 +1,12 @@
 #pragma once
 // What the frame window asks of its long-lived children (hosts view, device monitors, trap
-// view): menus merged into its menu bar while the child is active, and new settings.
+// view): menus merged into its menu bar while the child is active, new settings, and the
+// station's events.
 
 #include <QList>
 
 class QMenu;
+class TEventStation;
 
 class TFrameChild {
 public:
@@ -17,4 +19,7 @@ public:
         (void)discoveryTimeout;
         (void)refreshInterval;
     }
+    // The station's events, handed over when the frame adds the child: a child that sees
+    // polls, traps or operations tells them (the station outlives every child).
+    virtual void AttachEvents(TEventStation& events) { (void)events; }
 };

@@ -8,8 +8,6 @@
 
 namespace {
 
-QString g_settingsDir;
-
 QString ReadText(QSettings& settings, const QString& key, const QString& defaultValue) {
     const QVariant value = settings.value(key);
     if (!value.isValid())
@@ -103,25 +101,6 @@ void TMainSettings::Save(QSettings& settings) const {
     settings.sync();
 }
 
-void SetSettingsDir(const QString& dir) {
-    g_settingsDir = dir;
-}
-
-QString SettingsDir() {
-    if (!g_settingsDir.isEmpty())
-        return g_settingsDir;
-    return qEnvironmentVariable("VANTOREL_SETTINGS_DIR");
-}
-
 std::unique_ptr<QSettings> OpenMainSettings() {
-    const QString dir = SettingsDir();
-    if (dir.isEmpty())
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                           QString::fromLatin1(kOrganization),
-                                           QString::fromLatin1(kAppTitle));
-    // Same file layout as the native location on Linux, under the private directory.
-    return std::make_unique<QSettings>(
-        QStringLiteral("%1/%2/%3.conf")
-            .arg(dir, QString::fromLatin1(kOrganization), QString::fromLatin1(kAppTitle)),
-        QSettings::IniFormat);
+    return OpenStationSettings();
 }

@@ -13,6 +13,7 @@
 //           ParseFirmwareHeaderKey reads them ("0x5A", "0-13,1-6,..."); the built-in ones
 //           when empty or missing
 
+#include "core/common/station_paths.h"
 #include "core/firmware/firmware_image.h"
 #include "core/snmp/snmp_options.h"
 
@@ -22,8 +23,8 @@
 #include <memory>
 #include <optional>
 
-inline constexpr const char* kAppTitle = "Vantorel Manager System";
-inline constexpr const char* kOrganization = "Vantorel";
+inline constexpr const char* kAppTitle = kStationApplication;
+inline constexpr const char* kOrganization = kStationOrganization;
 
 // QSettings keeps the INI section [General] as its root group (a group named "General"
 // would be written as [%General]), so "Time Out" of section "General" is a root key.
@@ -63,9 +64,5 @@ struct TMainSettings {
                            int hi);
 };
 
-// Where the settings live. Normally the user's own native location; a private directory
-// (`--settings-dir DIR` or the environment variable VANTOREL_SETTINGS_DIR) keeps a demo or a
-// test away from the operator's settings.
-void SetSettingsDir(const QString& dir);
-QString SettingsDir();
+// Where the settings live (core/common/station_paths.h: SetSettingsDir, SettingsDir).
 std::unique_ptr<QSettings> OpenMainSettings();

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
-class QSocketNotifier;
 class QWidget;
+class TStopSignals;
 
 class TSignalCloser : public QObject {
     Q_OBJECT
@@ -16,9 +16,8 @@ public:
     ~TSignalCloser() override;
 
 private:
-    void SignalArrived();
     void CloseWindow();
 
     QPointer<QWidget> m_window;
-    QSocketNotifier* m_notifier = nullptr;
+    TStopSignals* m_signals;
 };

@@ -2,6 +2,7 @@
 
 #include "core/common/posted_events.h"
 #include "core/common/text_lines.h"
+#include "core/events/event_station.h"
 #include "core/hosts/host_commands.h"
 #include "core/hosts/host_file.h"
 #include "core/hosts/row_poll.h"
@@ -10,6 +11,8 @@
 #include "gui/app/form_main.h"
 #include "gui/config/form_cfg_dialog.h"
 #include "gui/config/form_host_info.h"
+#include "gui/events/host_event_actions.h"
+#include "gui/events/operation_watch.h"
 #include "gui/firmware/form_update_firmware.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
@@ -390,6 +393,12 @@ void TFormList::ApplySettings(int timeout, int discoveryTimeout, int refreshInte
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_RESTART_POLLS)));
 }
 
+void TFormList::AttachEvents(TEventStation& events) {
+    m_events = &events;
+    events.AttachHosts(m_hosts);
+    InstallHostEventActions(*this, events, m_services);
+}
+
 void TFormList::StartPollsMessage() {
     m_hosts->StartPolls();
     ShowAgentCount();
@@ -503,7 +512,7 @@ void TFormList::AddPendingAgents() {
         group << agent;
     }
     if (!group.isEmpty()) {
-        m_hosts->AddHosts(group);
+        m_hosts->AddDiscoveredHosts(group);
         ShowAgentCount();
     }
     if (!m_pendingAgents.isEmpty())
@@ -552,6 +561,7 @@ void TFormList::acHostConfigExecute() {
         CreateCfgDialog(row->Device, m_services, FTimeout, this);
     if (!dialog)
         return;
+    const TCfgDialogWatch eventsWatch(*dialog, m_events); // muted; the store is an event
     // The AP dialog's "Send SNMP Request to ..." while a request runs.
     connect(dialog.get(), &TFormCfgDialog::HintChanged, this, [this](const QString& hint) {
         if (hint.isEmpty())
@@ -587,6 +597,7 @@ void TFormList::acUpgradeFirmwareExecute() {
 
     auto form = std::make_unique<TFormUpdateFirmware>(addresses.join(QLatin1Char('\t')), *reference,
                                                       m_services, this);
+    new TFirmwareWatch(*form, addresses, m_events); // muted while it works; results are events
     if (frame)
         form->Upgrade().HeaderKey = frame->FirmwareHeaderKey();
     SuspendSelectedPolls();

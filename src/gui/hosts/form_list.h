@@ -21,6 +21,7 @@ class QTimer;
 class QToolBar;
 class TDeviceListView;
 class TDialogServices;
+class TEventStation;
 class THostCommandRunner;
 class THostViewModel;
 class TOrvManager;
@@ -37,6 +38,7 @@ public:
 
     QList<QMenu*> MergedMenus() const override;
     void ApplySettings(int timeout, int discoveryTimeout, int refreshInterval) override;
+    void AttachEvents(TEventStation& events) override;
     // Opens wide enough for all seven columns of a typical row.
     QSize sizeHint() const override { return {860, 460}; }
 
@@ -121,6 +123,7 @@ private:
     THostViewModel* m_viewModel;
     TOrvManager* FOrvManager;
     TDialogServices& m_services;
+    TEventStation* m_events = nullptr; // the frame's, when the view is in a frame
     THostCommandRunner* m_commands; // child of the view
     int FViewStyle = 3;
     TDeviceListView* lvDevices;

@@ -13,6 +13,7 @@
 #include "gui/config/form_host_info.h"
 #include "gui/hosts/host_monitors.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -25,6 +26,7 @@ class QTableWidget;
 class QToolButton;
 class QTreeView;
 class TDialogServices;
+class TEventStation;
 class TMibThread;
 class TRateChart;
 class TStationListModel;
@@ -62,6 +64,8 @@ public:
     // The new SNMP time-out for the window's reads and for polls started from now on; polls
     // already running keep theirs, and the poll interval stays the window's own.
     void ApplySettings(int timeout, int discoveryTimeout, int refreshInterval) override;
+    // Poll answers go to the station's restart and link-quality watches.
+    void AttachEvents(TEventStation& events) override;
     // Stops the statistics poll, then the wireless-state poll.
     void StopPolls() override;
 
@@ -178,6 +182,7 @@ private:
     TMibArray FStatistics;
     TMibArray FStations;
     TMibArray FWirelessState;
+    QPointer<TEventStation> m_events;
     TMibRows FStationRows;
     TPoll m_polls[2];
     quint64 m_lastGeneration = 0;
