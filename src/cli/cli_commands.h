@@ -86,4 +86,6 @@ TCliCommand TrapsCommand();
 TCliCommand MonitorCommand();
 TCliCommand ConfigCommand();
 TCliCommand FirmwareCommand();
+// `firmware rollout` (cmd_firmware_rollout.cpp).
+int FirmwareRollout(TCliContext& context);
 TCliCommand WatchCommand();

@@ -197,7 +197,7 @@ int Upgrade(TCliContext& context) {
 TCliCommand FirmwareCommand() {
     TCliCommand command;
     command.Name = QStringLiteral("firmware");
-    command.Synopsis = QStringLiteral("pack|check|upgrade ...");
+    command.Synopsis = QStringLiteral("pack|check|upgrade|rollout ...");
     command.Description = QStringLiteral(
         "firmware pack --model CODE [--version TEXT] PAYLOAD OUT.dwn\n"
         "  builds an image the station accepts: a scrambled header with the model code,\n"
@@ -218,12 +218,39 @@ TCliCommand FirmwareCommand() {
         "  --type names the product type instead of reading it from the first host;\n"
         "  --tftp-timeout MS (default 15000) and --blksize N (default 512) set the transfer.\n"
         "  Exit 1 when any host failed.\n"
+        "firmware rollout FILE (--hosts FILE.hst | HOST...) [--canary N] [--wave N]\n"
+        "    [--pause S] [--retries N] [--retry-interval S] [--max-failures N]\n"
+        "    [--report FILE.csv] [--json]\n"
+        "  a fleet rollout: every device is checked first (devices of another model are\n"
+        "  skipped and never sent anything; devices of more than one product type refuse\n"
+        "  the rollout), then N canaries (default 1) are upgraded and verified, and only\n"
+        "  when every canary is verified the others follow in waves of N (default 8) with\n"
+        "  S seconds between waves (default 0). Each device: \"Upgrade File\", the TFTP\n"
+        "  transfer, the wait until it answers again (--verify-timeout MS, default 60000)\n"
+        "  and its S/W Version read back; one that comes back with its old version failed.\n"
+        "  A device that does not answer before anything is sent is tried again N times\n"
+        "  (default 2) every S seconds (default 300), then it is offline. A failed canary\n"
+        "  stops the rollout, and so do more than N failures after the canaries (default\n"
+        "  10 % of them). The two ends of a bridge link (paired by their \"Peer Mac\") go\n"
+        "  one after the other, the far end first. One line per change of a device's\n"
+        "  state (TIME<TAB>HOST<TAB>STATE), or with --json one object per line {\"time\",\n"
+        "  \"host\", \"name\", \"state\", \"text\", \"wave\", \"tries\", \"version_before\",\n"
+        "  \"version_after\", \"seconds\"} and a last one {\"time\", \"outcome\", \"message\",\n"
+        "  \"devices\", \"verified\", \"report\"}. The report (CSV, one line per device) goes\n"
+        "  to --report or beside FILE (NAME-rollout-YYYYMMDD-HHMMSS.csv). SIGINT or SIGTERM\n"
+        "  cancels: devices being sent the image get a TFTP ERROR. Exit 0 only when every\n"
+        "  device was verified (and the report written), 1 otherwise, 2 for bad arguments.\n"
         "--header-mask M and --header-swaps S replace the header constants (as the station's\n"
         "settings \"Header Mask\" and \"Header Swaps\").");
-    command.ValueOptions = {
-        QStringLiteral("model"),   QStringLiteral("version"),      QStringLiteral("jobs"),
-        QStringLiteral("type"),    QStringLiteral("tftp-timeout"), QStringLiteral("verify-timeout"),
-        QStringLiteral("blksize"), QStringLiteral("header-mask"),  QStringLiteral("header-swaps")};
+    command.ValueOptions = {QStringLiteral("model"),          QStringLiteral("version"),
+                            QStringLiteral("jobs"),           QStringLiteral("type"),
+                            QStringLiteral("tftp-timeout"),   QStringLiteral("verify-timeout"),
+                            QStringLiteral("blksize"),        QStringLiteral("header-mask"),
+                            QStringLiteral("header-swaps"),   QStringLiteral("hosts"),
+                            QStringLiteral("canary"),         QStringLiteral("wave"),
+                            QStringLiteral("pause"),          QStringLiteral("retries"),
+                            QStringLiteral("retry-interval"), QStringLiteral("max-failures"),
+                            QStringLiteral("report")};
     command.FlagOptions = {QStringLiteral("verify"), QStringLiteral("keep-going")};
     command.OptionHelp = {
         {QStringLiteral("model"),
@@ -246,6 +273,24 @@ TCliCommand FirmwareCommand() {
           QStringLiteral("the image header's byte exchanges, as \"Header Swaps\"")}},
         {QStringLiteral("verify"),
          {QString(), QStringLiteral("wait until each device answers again (upgrade)")}},
+        {QStringLiteral("hosts"),
+         {QStringLiteral("FILE"), QStringLiteral("the hosts of a host table file (rollout)")}},
+        {QStringLiteral("canary"),
+         {QStringLiteral("N"), QStringLiteral("devices verified before the waves (default 1)")}},
+        {QStringLiteral("wave"),
+         {QStringLiteral("N"), QStringLiteral("devices at a time after them (default 8)")}},
+        {QStringLiteral("pause"),
+         {QStringLiteral("S"), QStringLiteral("seconds between waves (default 0)")}},
+        {QStringLiteral("retries"),
+         {QStringLiteral("N"), QStringLiteral("tries more of an offline device (default 2)")}},
+        {QStringLiteral("retry-interval"),
+         {QStringLiteral("S"), QStringLiteral("seconds between those tries (default 300)")}},
+        {QStringLiteral("max-failures"),
+         {QStringLiteral("N"),
+          QStringLiteral("failures after the canaries that stop the rollout when passed")}},
+        {QStringLiteral("report"),
+         {QStringLiteral("FILE"),
+          QStringLiteral("the rollout's CSV report (default beside FILE)")}},
         {QStringLiteral("keep-going"),
          {QString(), QStringLiteral("go on with the next host after a failure (upgrade)")}},
     };
@@ -253,7 +298,9 @@ TCliCommand FirmwareCommand() {
         QStringLiteral("firmware pack --model 0x11 --version 2.10 payload.bin ap_v210.dwn"),
         QStringLiteral("firmware check ap_v210.dwn --model 0x11"),
         QStringLiteral("--port 16100 --tftp-port 16900 firmware upgrade ap_v210.dwn 127.0.1.1 "
-                       "127.0.1.2 --jobs 2 --verify")};
+                       "127.0.1.2 --jobs 2 --verify"),
+        QStringLiteral("--port 16100 --tftp-port 16900 firmware rollout ap_v210.dwn --hosts "
+                       "site.hst --wave 16 --json")};
     command.Run = [](TCliContext& context) {
         const QString action = context.Args.value(0);
         if (action == QLatin1String("pack"))
@@ -262,7 +309,9 @@ TCliCommand FirmwareCommand() {
             return Check(context);
         if (action == QLatin1String("upgrade"))
             return Upgrade(context);
-        throw ECliUsage(QStringLiteral("firmware needs pack, check or upgrade"));
+        if (action == QLatin1String("rollout"))
+            return FirmwareRollout(context);
+        throw ECliUsage(QStringLiteral("firmware needs pack, check, upgrade or rollout"));
     };
     return command;
 }

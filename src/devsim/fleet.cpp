@@ -135,7 +135,13 @@ QString TFleet::Open() {
 
     if (m_options.TftpPort >= 0) {
         m_tftp = std::make_unique<TSimTftp>(m_devices, m_options);
-        m_tftp->OnInstalled = [this](int device) { RestartDevice(device, MonotonicMs()); };
+        m_tftp->OnInstalled = [this](int device) {
+            TSimDevice& d = *m_devices[static_cast<size_t>(device)];
+            if (d.ImageFate() == TSimDevice::TImageFate::Vanish)
+                d.SetSilent();
+            else
+                RestartDevice(device, MonotonicMs());
+        };
         if (QString tftpError = m_tftp->Open(m_epoll, static_cast<uint16_t>(m_options.TftpPort));
             !tftpError.isEmpty())
             return tftpError;
@@ -208,8 +214,10 @@ void TFleet::Answer(int device, const char* data, size_t length, const TUdpPeer&
 }
 
 void TFleet::RestartDevice(int device, int64_t nowMs) {
-    m_devices[static_cast<size_t>(device)]->StartReset(nowMs, m_options.ResetSilenceMs);
-    AddTimer({nowMs + m_options.ResetSilenceMs, 0, TTimer::ResetDone, device, {}, {}});
+    TSimDevice& d = *m_devices[static_cast<size_t>(device)];
+    const int silenceMs = d.RestartMs() >= 0 ? d.RestartMs() : m_options.ResetSilenceMs;
+    d.StartReset(nowMs, silenceMs);
+    AddTimer({nowMs + silenceMs, 0, TTimer::ResetDone, device, {}, {}});
 }
 
 uint16_t TFleet::TftpPort() const {

@@ -79,6 +79,9 @@ private:
     // "macs ADDR N": the reply line.
     QString QualityCommand(const std::vector<int>& targets, const QStringList& words);
     QString MacsCommand(const std::vector<int>& targets, const QStringList& words);
+    QString RestartCommand(const std::vector<int>& targets, const QStringList& words);
+    QString ImageCommand(const std::vector<int>& targets, const QStringList& words);
+    QString PairCommand(const QStringList& words);
     std::vector<int> Targets(const QString& address, bool allowAll) const;
 
     TFleetOptions m_options;

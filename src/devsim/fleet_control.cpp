@@ -55,6 +55,8 @@ QString TFleet::Execute(const QString& line) {
         for (int t : targets) {
             m_devices[static_cast<size_t>(t)]->SetNormal();
             m_devices[static_cast<size_t>(t)]->ClearRefusals();
+            m_devices[static_cast<size_t>(t)]->SetImageFate(TSimDevice::TImageFate::Take);
+            m_devices[static_cast<size_t>(t)]->SetRestartMs(-1);
         }
     } else if (command == QLatin1String("slow") && words.size() == 3) {
         if (!number(2, 0, 600000, value))
@@ -99,6 +101,12 @@ QString TFleet::Execute(const QString& line) {
         return QualityCommand(targets, words);
     } else if (command == QLatin1String("macs")) {
         return MacsCommand(targets, words);
+    } else if (command == QLatin1String("restart")) {
+        return RestartCommand(targets, words);
+    } else if (command == QLatin1String("image")) {
+        return ImageCommand(targets, words);
+    } else if (command == QLatin1String("pair")) {
+        return PairCommand(words);
     } else if (command == QLatin1String("get") && words.size() == 3) {
         const std::optional<QString> text =
             m_devices[static_cast<size_t>(targets.front())]->ValueText(words[2], MonotonicMs());
@@ -253,6 +261,57 @@ QString TFleet::MacsCommand(const std::vector<int>& targets, const QStringList& 
             !error.isEmpty())
             return QStringLiteral("error %1: %2")
                 .arg(m_devices[static_cast<size_t>(t)]->Identity().AddressText(), error);
+    return QStringLiteral("ok");
+}
+
+// restart ADDR MS: each restart from now on keeps the device silent MS milliseconds.
+QString TFleet::RestartCommand(const std::vector<int>& targets, const QStringList& words) {
+    bool ok = false;
+    const int ms = words.size() == 3 ? words[2].toInt(&ok) : -1;
+    if (!ok || ms < 0 || ms > 3600000)
+        return QStringLiteral("error restart needs a silence in milliseconds (0..3600000)");
+    for (int t : targets)
+        m_devices[static_cast<size_t>(t)]->SetRestartMs(ms);
+    return QStringLiteral("ok");
+}
+
+// image ADDR take|refuse|vanish: what the device does with the next images it takes.
+QString TFleet::ImageCommand(const std::vector<int>& targets, const QStringList& words) {
+    const QString fate = words.size() == 3 ? words[2].toLower() : QString();
+    TSimDevice::TImageFate value;
+    if (fate == QLatin1String("take"))
+        value = TSimDevice::TImageFate::Take;
+    else if (fate == QLatin1String("refuse"))
+        value = TSimDevice::TImageFate::Refuse;
+    else if (fate == QLatin1String("vanish"))
+        value = TSimDevice::TImageFate::Vanish;
+    else
+        return QStringLiteral("error image needs take, refuse or vanish");
+    for (int t : targets)
+        m_devices[static_cast<size_t>(t)]->SetImageFate(value);
+    return QStringLiteral("ok");
+}
+
+// pair ADDR1 ADDR2: two Bridges become the ends of one link (each one's "Peer Mac" is the
+// other's MAC address).
+QString TFleet::PairCommand(const QStringList& words) {
+    constexpr uint8_t kBridge = 5;
+    const std::vector<int> a = words.size() == 3 ? Targets(words[1], false) : std::vector<int>{};
+    const std::vector<int> b = words.size() == 3 ? Targets(words[2], false) : std::vector<int>{};
+    if (a.empty() || b.empty() || a.front() == b.front())
+        return QStringLiteral("error pair needs the addresses of two Bridges");
+    TSimDevice& first = *m_devices[static_cast<size_t>(a.front())];
+    TSimDevice& second = *m_devices[static_cast<size_t>(b.front())];
+    if (first.Identity().ProductType != kBridge || second.Identity().ProductType != kBridge)
+        return QStringLiteral("error pair needs the addresses of two Bridges");
+    const int64_t now = MonotonicMs();
+    const QString peerMac = QStringLiteral("1.3.6.1.4.1.6923.5.8.2");
+    for (const auto& [device, peer] : {std::pair{&first, &second}, std::pair{&second, &first}})
+        if (const QString error =
+                device->SetVariable(peerMac, QStringLiteral("x"),
+                                    QString::fromLatin1(peer->Identity().Mac.toHex()), now);
+            !error.isEmpty())
+            return QStringLiteral("error ") + error;
     return QStringLiteral("ok");
 }
 

@@ -58,6 +58,16 @@ public:
     const QByteArray& Firmware() const { return m_firmware; }
     QString SoftwareVersion() const;
 
+    // What the device does with an image it took by TFTP: installs it and restarts (Take),
+    // restarts with the firmware it had (Refuse: it found fault with the image after the
+    // transfer), or goes silent for good (Vanish: it never comes back from the restart).
+    enum class TImageFate : uint8_t { Take, Refuse, Vanish };
+    void SetImageFate(TImageFate fate) { m_imageFate = fate; }
+    TImageFate ImageFate() const { return m_imageFate; }
+    // How long a restart keeps the device silent; -1: the fleet's --reset-silence.
+    void SetRestartMs(int ms) { m_restartMs = ms; }
+    int RestartMs() const { return m_restartMs; }
+
     // Faults, set from the control channel.
     void SetNormal();
     void SetSilent();
@@ -112,5 +122,7 @@ private:
     std::set<TSimOid> m_refused;
     int m_slowMs = 0;
     int m_lossPercent = 0;
+    TImageFate m_imageFate = TImageFate::Take;
+    int m_restartMs = -1;
     std::minstd_rand m_random;
 };

@@ -367,8 +367,9 @@ void TSimTftp::Finish(TTransfer& t) {
     if (!t.NoFinalAck)
         Send(t.Fd, t.LastReply, t.Client);
     const int device = t.Device;
-    d.InstallFirmware(t.Image,
-                      header->Version.isEmpty() ? QStringLiteral("unknown") : header->Version);
+    if (d.ImageFate() != TSimDevice::TImageFate::Refuse)
+        d.InstallFirmware(t.Image,
+                          header->Version.isEmpty() ? QStringLiteral("unknown") : header->Version);
     ++m_status[static_cast<size_t>(device)].Upgrades;
     Close(t.Id);
     if (OnInstalled)

@@ -717,7 +717,8 @@ TRolloutResult TFleetRollout::Run(const QByteArray& image, const QString& fileNa
             Emit(lock, changed, ends, std::nullopt);
             break;
         }
-        // The status only when it says something new.
+        // The status only when it says something new (its text counts what is under way).
+        status.InFlight = m_scheduler->InFlight();
         const QString statusText = status.Text();
         std::optional<TRolloutStatus> report;
         if (statusText != m_lastStatusText ||
