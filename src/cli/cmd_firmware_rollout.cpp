@@ -6,7 +6,6 @@
 #include "cli/cli_output.h"
 
 #include "core/common/stop_signals.h"
-#include "core/common/text_lines.h"
 #include "core/firmware/firmware_image.h"
 #include "core/firmware/firmware_upgrade.h"
 #include "core/firmware/fleet_rollout.h"
@@ -33,19 +32,16 @@ std::vector<TRolloutTarget> Targets(TCliContext& context) {
     QSet<QString> seen;
     if (byFile) {
         const QString path = context.Options.Value(QStringLiteral("hosts"));
-        try {
-            ReadHostRecords(path, [&](const TDeviceInfo& device) {
-                if (!seen.contains(device.Address)) {
-                    seen.insert(device.Address);
-                    targets.push_back({device.Address, device.DeviceName, device.ProductType});
-                }
-            });
-        } catch (const ETextLineError& e) {
-            // Nothing is sent on a table that is not read whole.
-            throw ECliUsage(e.Message());
-        }
+        // A table that cannot be read whole throws (exit 1, as an image that cannot be read):
+        // nothing is sent.
+        ReadHostRecords(path, [&](const TDeviceInfo& device) {
+            if (!seen.contains(device.Address)) {
+                seen.insert(device.Address);
+                targets.push_back({device.Address, device.DeviceName, device.ProductType});
+            }
+        });
         if (targets.empty())
-            throw ECliUsage(QStringLiteral("%1 holds no host").arg(path));
+            throw EError(QStringLiteral("%1 holds no host").arg(path));
         return targets;
     }
     uint8_t type = ptUnknown;

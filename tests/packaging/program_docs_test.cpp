@@ -243,6 +243,8 @@ TEST(BashCompletion, OffersTheWordsTheToolTakesWhereItTakesThem) {
         {"vantorel-cli --port 16100 t", {"table", "traps"}},
         {"vantorel-cli --json --timeout=2000 w", {"walk", "watch"}},
         {"vantorel-cli watch --r", {"--rules"}},
+        {"vantorel-cli firmware rollout x.dwn --re", {"--report", "--retries", "--retry-interval"}},
+        {"vantorel-cli firmware --ca", {"--canary"}},
         {"vantorel-cli discover --t", {"--target", "--tftp-port", "--timeout", "--trap-port"}},
         {"vantorel-cli get --t", {"--tftp-port", "--timeout"}},
         {"vantorel-cli traps --c", {"--community", "--count"}},

@@ -14,6 +14,7 @@
 #include "gui/events/host_event_actions.h"
 #include "gui/events/operation_watch.h"
 #include "gui/firmware/form_update_firmware.h"
+#include "gui/firmware/rollout_action.h"
 #include "gui/hosts/device_list_view.h"
 #include "gui/hosts/form_host_new_edit.h"
 #include "gui/hosts/host_command_runner.h"
@@ -135,6 +136,7 @@ TFormList::TFormList(int timeout, int discoveryTimeout, int refreshInterval,
             &TFormList::ScheduleUpdateActions);
     connect(m_commands, &THostCommandRunner::BusyChanged, this, &TFormList::UpdateActions);
     UpdateActions();
+    InstallRolloutAction(*this, m_services, [this] { return m_events; });
 }
 
 TFormList::~TFormList() {

@@ -10,6 +10,8 @@
 #include "core/snmp/oid_manager.h"
 #include "core/snmp/snmp_options.h"
 #include "support/devsim_process.h"
+#include "support/snmpd_fixture.h"
+#include "support/tftpd_fixture.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -389,4 +391,51 @@ TEST_F(FleetRollout, EachDeviceSentTheImageIsAnEventAndStaysMutedForItsRestart) 
         EXPECT_FALSE(engine.Mutes().IsMuted(Host(i), engine.Now() +
                                                          TOperationEvents::kRestartGraceMs + 1000))
             << i;
+}
+
+// One device that is Net-SNMP's snmpd (the maker's variables as overrides) and tftpd-hpa at
+// the same address: the image reaches the TFTP server whole; the agent never restarts, so the
+// canary is not verified and the rollout stops.
+TEST(FleetRolloutPeers, AnImageReachesTftpdHpaAndAnAgentThatNeverRestartsIsNotVerified) {
+    if (!TestSupport::TftpdProcess::Installed())
+        GTEST_SKIP() << "tftpd-hpa is not installed";
+    TestSupport::TftpdProcess server;
+    ASSERT_TRUE(server.Start({QStringLiteral("-c")})) << server.ErrorText().toStdString();
+    TestSupport::SnmpdProcess agent;
+    agent.SetSysObjectId(QStringLiteral("1.3.6.1.4.1.6923.1"));
+    agent.AddOverride(QStringLiteral("1.3.6.1.4.1.6923.1.1.17.0"), QStringLiteral("integer"),
+                      QString::number(kApModel << 8));
+    agent.AddOverride(QStringLiteral("1.3.6.1.4.1.6923.1.2.2.0"), QStringLiteral("octet_str"),
+                      QStringLiteral("0x322E342E31")); // "2.4.1"
+    agent.AddOverride(QStringLiteral("1.3.6.1.4.1.6923.1.1.6.0"), QStringLiteral("octet_str"),
+                      QStringLiteral("0x4C6F626279")); // "Lobby"
+    agent.AddOverride(kUpgradeFileOid, QStringLiteral("octet_str"), QStringLiteral("0x00"), true);
+    ASSERT_TRUE(agent.Start()) << agent.ErrorText().toStdString();
+    const TSnmpOptions saved = SnmpOptions();
+    TSnmpOptions options = saved;
+    options.AgentPort = agent.Port();
+    options.WriteCommunity = agent.WriteCommunity();
+    SetSnmpOptions(options);
+    TOidManager::InitPseudoTypes();
+
+    TRolloutSettings settings;
+    settings.TftpPort = server.Port();
+    settings.SnmpTimeoutMs = 1000;
+    settings.RetransmitIntervalMs = 100;
+    settings.ReceiveTimeoutMs = 2000;
+    settings.VerifyTimeoutMs = 800;
+    settings.VerifyIntervalMs = 100;
+    TFleetRollout rollout({{agent.Address(), QString(), ptUnknown}}, settings);
+    const QByteArray image = Image();
+    const TRolloutResult r = rollout.Run(image, QStringLiteral("ap.dwn"));
+    SetSnmpOptions(saved);
+
+    EXPECT_EQ(r.Outcome, TRolloutOutcome::Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Devices[0].Name, "Lobby");
+    EXPECT_EQ(r.Devices[0].VersionBefore, "2.4.1");
+    EXPECT_EQ(r.Devices[0].State, TRolloutState::Failed);
+    EXPECT_TRUE(
+        r.Devices[0].Text.startsWith("not verified: the device answers but did not restart"))
+        << r.Devices[0].Text.toStdString();
+    EXPECT_EQ(server.FileBytes(QStringLiteral("ap.dwn")), image);
 }

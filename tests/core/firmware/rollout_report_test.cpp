@@ -2,6 +2,7 @@
 
 #include "core/common/error.h"
 #include "core/firmware/rollout_report.h"
+#include "core/firmware/rollout_table_model.h"
 #include "core/snmp/mib.h"
 #include "support/small_file_system.h"
 
@@ -128,4 +129,36 @@ TEST(RolloutReport, AReportThatCannotBeWrittenSaysSoAndLeavesTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), before);
     }
+}
+
+TEST(RolloutTable, ABatchOfChangesIsOneDataChangedAndTheCountsFollow) {
+    TRolloutTableModel model;
+    std::vector<TRolloutDevice> devices(1000);
+    for (size_t i = 0; i < devices.size(); ++i)
+        devices[i].Host = QStringLiteral("127.0.%1.%2").arg(i / 250 + 1).arg(i % 250 + 1);
+    model.SetDevices(devices);
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(model.Counts().Text(), "1000 devices: 1000 waiting");
+    int batches = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         ++batches;
+                         EXPECT_EQ(from.row(), 3);
+                         EXPECT_EQ(to.row(), 900);
+                         EXPECT_EQ(to.column(), TRolloutTableModel::colCount - 1);
+                     });
+    std::map<int, TRolloutDevice> changed;
+    for (int i : {3, 400, 900}) {
+        TRolloutDevice d = devices[static_cast<size_t>(i)];
+        EnterState(d, i == 900 ? TRolloutState::Failed : TRolloutState::Verified, kStart);
+        d.Text = QStringLiteral("transfer: no flash");
+        d.VersionAfter = QStringLiteral("3.0.0");
+        changed[i] = d;
+    }
+    model.Apply(changed);
+    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(model.Counts().Text(), "1000 devices: 2 verified, 1 failed, 997 waiting");
+    EXPECT_EQ(model.index(900, TRolloutTableModel::colState).data().toString(),
+              "failed: transfer: no flash");
+    EXPECT_EQ(model.index(400, TRolloutTableModel::colAfter).data().toString(), "3.0.0");
 }
