@@ -45,6 +45,8 @@ QVariant TRolloutTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(m_devices.size()))
         return {};
     const TRolloutDevice& d = m_devices[static_cast<size_t>(index.row())];
+    if (role == Qt::ToolTipRole && index.column() == colState)
+        return RolloutStateText(d); // the whole why, where the column cuts it
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

@@ -113,6 +113,9 @@ TFormRollout::TFormRollout(const std::vector<TRolloutTarget>& targets, TDialogSe
     const int widths[] = {110, 120, 80, 260, 80, 60};
     for (int column = 0; column < TRolloutTableModel::colCount; ++column)
         tvDevices->setColumnWidth(column, widths[column]);
+    // The state carries the why ("failed: ..."): it takes the width the window has.
+    tvDevices->horizontalHeader()->setSectionResizeMode(TRolloutTableModel::colState,
+                                                        QHeaderView::Stretch);
 
     lblCounts = new QLabel(this);
     lblCounts->setObjectName(QStringLiteral("lblCounts"));
