@@ -5,11 +5,11 @@
 # --keep-going` (the engine's own overhead: the same transfers and verification without
 # canary, waves, checks and report) and SEQUENTIAL devices one after another
 # (`firmware upgrade --jobs 1 --verify`, what the Upgrade Firmware window does), scaled to
-# DEVICES. All in the same run, against the same simulator.
+# DEVICES. Then the Roll Out Firmware window (rollout_window_bench, offscreen) on the same
+# devices: the GUI thread's longest stall (goal: under 50 ms), its busiest single event, the
+# wall time and the peak memory. All in the same run, against the same simulator.
 #
 #   bench/rollout_bench.sh [BUILD_DIR] [DEVICES=1000] [IMAGE_KIB=256] [WAVE=16] [SEQUENTIAL=16]
-#
-# The GUI thread's stall during a window rollout is not measured here (see bench/README.md).
 set -eu
 
 build=${1:-build}
@@ -19,7 +19,7 @@ wave=${4:-16}
 sequential=${5:-16}
 bin="$build/bin"
 . "$(dirname "$0")/lib.sh"
-require_bins "$build" vantorel-cli vantorel-devsim
+require_bins "$build" vantorel-cli vantorel-devsim rollout_window_bench
 require_tools awk
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed" >&2; exit 2; }
 [ "$devices" -ge 2 ] && [ "$devices" -le 5000 ] && [ "$image_kib" -ge 1 ] &&
@@ -65,6 +65,10 @@ run jobs "$bin/vantorel-cli" $ports firmware upgrade "$work/image.dwn" $(cat "$w
 run sequential "$bin/vantorel-cli" $ports firmware upgrade "$work/image.dwn" \
     $(head -n "$sequential" "$work/hosts.txt") --jobs 1 --verify --keep-going
 
+QT_QPA_PLATFORM=offscreen "$bin/rollout_window_bench" --port "$agent_port" --tftp-port \
+    "$tftp_port" --hosts "$work/hosts.txt" --image "$work/image.dwn" --wave "$wave" \
+    >"$work/window.out" 2>"$work/window.err" || true
+
 verified=$(grep -c ',verified,' "$work/report.csv" || true)
 upgraded=$(grep -c '	upgraded	' "$work/jobs.out" || true)
 read -r rollout_s rollout_kib <"$work/rollout.time"
@@ -80,4 +84,10 @@ awk -v d="$devices" -v w="$wave" -v k="$image_kib" -v n="$sequential" \
     printf "ratio wall rollout/upgrade-jobs %.2f\n", rs / js
     printf "ratio wall one-after-another/rollout %.1f\n", (ss * d / n) / rs
     printf "ratio memory rollout/upgrade-jobs %.2f\n", rk / jk
+}'
+echo "window (Roll Out Firmware, offscreen):"
+sed 's/^/  /' "$work/window.out"
+stall=$(awk '/^longest GUI stall/ { print $4 }' "$work/window.out")
+[ -n "$stall" ] && awk -v s="$stall" 'BEGIN {
+    printf "window stall %s 50 ms goal\n", (s < 50 ? "under the" : "OVER the")
 }'
