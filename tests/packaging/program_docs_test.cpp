@@ -243,6 +243,7 @@ TEST(BashCompletion, OffersTheWordsTheToolTakesWhereItTakesThem) {
         {"vantorel-cli --port 16100 t", {"table", "traps"}},
         {"vantorel-cli --json --timeout=2000 w", {"walk", "watch"}},
         {"vantorel-cli watch --r", {"--rules"}},
+        {"vantorel-cli config apply site.cfg --d", {"--dry-run"}},
         {"vantorel-cli discover --t", {"--target", "--tftp-port", "--timeout", "--trap-port"}},
         {"vantorel-cli get --t", {"--tftp-port", "--timeout"}},
         {"vantorel-cli traps --c", {"--community", "--count"}},

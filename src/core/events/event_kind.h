@@ -38,6 +38,8 @@ enum class TEventKind : int {
     FirmwareUpgraded,
     FirmwareNotVerified,
     FirmwareFailed,
+    BackupDone,   // a scheduled configuration backup run in which every device was saved
+    BackupFailed, // one in which some device was not
     Suppressed, // the "N events suppressed" row of the rate cap
 };
 inline constexpr int kEventKindCount = static_cast<int>(TEventKind::Suppressed) + 1;
