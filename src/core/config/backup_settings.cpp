@@ -58,6 +58,7 @@ void TBackupSettings::Load(QSettings& settings, QStringList* problems) {
             problem(QStringLiteral("Daily At"), text);
     }
     MarkedOnly = settings.value(QStringLiteral("Marked Only"), false).toBool();
+    Marked = settings.value(QStringLiteral("Marked")).toStringList();
     const auto number = [&](const char* key, int& value, int lo, int hi) {
         const QString name = QString::fromLatin1(key);
         if (!settings.contains(name))
@@ -81,6 +82,7 @@ void TBackupSettings::Save(QSettings& settings) const {
     settings.setValue(QStringLiteral("Interval"), BackupIntervalKey(Interval));
     settings.setValue(QStringLiteral("Daily At"), DailyAt.toString(QStringLiteral("HH:mm")));
     settings.setValue(QStringLiteral("Marked Only"), MarkedOnly);
+    settings.setValue(QStringLiteral("Marked"), Marked);
     settings.setValue(QStringLiteral("Keep"), Keep);
     settings.setValue(QStringLiteral("Jobs"), Jobs);
     if (LastRun.isValid())

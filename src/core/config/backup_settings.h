@@ -15,6 +15,7 @@ struct TBackupSettings {
     TInterval Interval = TInterval::Off;
     QTime DailyAt = QTime(2, 0); // local time: the operator's wall clock
     bool MarkedOnly = false;     // the hosts view's marked rows, else every row
+    QStringList Marked;          // the marked rows' addresses ("Mark for Backups")
     int Keep = 30;               // backups per device, 1..1000
     int Jobs = 4;                // devices at a time, 1..16: polls go on meanwhile
     QDateTime LastRun;           // UTC; invalid: never
