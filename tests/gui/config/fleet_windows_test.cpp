@@ -165,9 +165,9 @@ TEST_F(FleetWindows, TheHistoryShowsWhatChangedAndRestoresOntoTheSameOrAnotherDe
     TFormConfigHistory window(Address(0), host.DeviceName, m_dir.path(), m_services, Managers(),
                               &m_station->Operations());
     ASSERT_EQ(window.tvBackups->topLevelItemCount(), 2);
-    const QString changes = window.tvBackups->topLevelItem(0)->text(1); // newest first
+    const QString changes = window.tvBackups->topLevelItem(0)->text(2); // newest first
     EXPECT_TRUE(changes.contains("Wireless/SSID")) << changes.toStdString();
-    EXPECT_EQ(window.tvBackups->topLevelItem(1)->text(1), "(first)");
+    EXPECT_EQ(window.tvBackups->topLevelItem(1)->text(2), "(first)");
 
     window.ShowDiff(0, 1);
     bool masked = false;

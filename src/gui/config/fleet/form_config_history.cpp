@@ -19,7 +19,7 @@
 
 namespace {
 
-enum TBackupColumn { colTime, colChanges, colFile, colBackupCount };
+enum TBackupColumn { colTime, colFile, colChanges, colBackupCount };
 
 TProfileFile LoadBackup(const QString& path) {
     TProfileFile file;
@@ -55,11 +55,14 @@ TFormConfigHistory::TFormConfigHistory(const QString& address, const QString& na
     tvBackups->setRootIsDecorated(false);
     tvBackups->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvBackups->header()->setSectionResizeMode(colTime, QHeaderView::ResizeToContents);
+    tvBackups->header()->setSectionResizeMode(colFile, QHeaderView::ResizeToContents);
     tblDiff = new QTableWidget(0, 3, this);
     tblDiff->setObjectName(QStringLiteral("tblDiff"));
     tblDiff->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblDiff->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tblDiff->verticalHeader()->hide();
+    tblDiff->setHorizontalHeaderLabels(
+        {QStringLiteral("Section/key"), QStringLiteral("Older"), QStringLiteral("Newer")});
     lblDiff = new QLabel(QStringLiteral("Select two backups to compare them."), this);
     btnRestore = new QPushButton(QStringLiteral("&Restore..."), this);
     btnRestoreOther = new QPushButton(QStringLiteral("Restore &onto another device..."), this);
@@ -180,11 +183,11 @@ void TFormConfigHistory::ShowDiff(int older, int newer) {
         lblDiff->setText(error.Message());
         return;
     }
-    lblDiff->setText(differences.isEmpty()
-                         ? QStringLiteral("The two backups are the same.")
-                         : QStringLiteral("%1 key%2 differ (secrets are not shown).")
-                               .arg(differences.size())
-                               .arg(differences.size() == 1 ? "" : "s"));
+    lblDiff->setText(
+        differences.isEmpty() ? QStringLiteral("The two backups are the same.")
+        : differences.size() == 1
+            ? QStringLiteral("1 key differs (secrets are not shown).")
+            : QStringLiteral("%1 keys differ (secrets are not shown).").arg(differences.size()));
     tblDiff->setRowCount(static_cast<int>(differences.size()));
     for (int row = 0; row < differences.size(); ++row) {
         const TConfigDifference& difference = differences[row];

@@ -40,6 +40,8 @@ TPrefBackupsPage::TPrefBackupsPage(const TBackupSettings& settings, QWidget* par
     (settings.MarkedOnly ? rbMarkedRows : rbAllRows)->setChecked(true);
     medtKeep = new QLineEdit(QString::number(settings.Keep), this);
     medtJobs = new QLineEdit(QString::number(settings.Jobs), this);
+    for (QLineEdit* edit : {medtKeep, medtJobs})
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8);
 
     auto* interval = new QHBoxLayout;
     interval->addWidget(cbxInterval);
