@@ -1,9 +1,9 @@
 // Device monitors under load: N monitors (one per simulated device) in the frame window, both
 // polls at the given interval, the statistics charts visible. Prints the GUI thread's longest
 // stall and the CPU share over the run, the resident memory per monitor, and the memory an
-// hour of samples adds to one monitor (its histories filled and its chart holding its ten
-// minutes). Peer, measured in the same run: Net-SNMP's snmpget reading the same variables as
-// one poll of each kind, as CPU time per request.
+// hour of samples adds to one monitor (its histories filled and its chart holding that hour in
+// a few hundred points per line). Peer, measured in the same run: Net-SNMP's snmpget reading
+// the same variables as one poll of each kind, as CPU time per request.
 //
 //   monitor_bench --port AGENT_PORT --devices FILE [--seconds S] [--interval MS] [--peer N]
 //
@@ -276,7 +276,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(monitors.size()));
 
     // An hour of samples: the histories are rings sized for an hour at the poll interval,
-    // allocated when the monitor opens; the chart holds ten minutes of the selected lines.
+    // allocated when the monitor opens; the chart holds the samples held, in at most about
+    // 300 points per line.
     const TCounterHistory& h = monitors.first()->History(TFormDeviceInfo::pkStatistics);
     const TCounterHistory& w = monitors.first()->History(TFormDeviceInfo::pkWireless);
     const double ringKb = (h.Capacity() * (h.CounterCount() * 4.0 + 24.0) +

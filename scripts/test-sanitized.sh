@@ -6,8 +6,10 @@
 #     thread   ThreadSanitizer (build-tsan)
 # A debug build at -O1 with line tables only (assertions on, stack traces with lines, a third
 # less to compile than full debug information); no benchmarks. SANITIZE_BUILD_DIR overrides
-# the build directory, JOBS the build's parallelism, TEST_JOBS the suite's. The run-time
-# options are set here; the suppressions (third-party noise only) are in tests/sanitizers/.
+# the build directory, JOBS the build's parallelism, TEST_JOBS the suite's. LABELS="peer gui"
+# builds and runs only the test programs with one of those labels, without the package's
+# tests (what CI's ThreadSanitizer stage does). The run-time options are set here; the
+# suppressions (third-party noise only) are in tests/sanitizers/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -36,9 +38,22 @@ generator=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/Makefile" ] && generator=(-G Ninja)
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Files compiled against a precompiled header are cached only with these (ccache's manual on
+# precompiled headers): without them a second run compiled everything again. Nothing here
+# uses __DATE__ or __TIME__, and the headers are included by -include, as ccache requires.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+labels=(${LABELS:-})
+only=() select=()
+if [ ${#labels[@]} -gt 0 ]; then
+  only=(-DVANTOREL_PACKAGING_TESTS=OFF)
+  select=(-L "$(IFS='|'; echo "${labels[*]}")")
+else
+  only=(-DVANTOREL_PACKAGING_TESTS=ON)
+fi
 cmake -S . -B "$build_dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTOREL_SANITIZE="$kind" -DVANTOREL_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVANTOREL_SANITIZE="$kind" -DVANTOREL_BUILD_BENCH=OFF \
+  -DVANTOREL_TEST_ONLY_LABELS="$(IFS=';'; echo "${labels[*]}")" "${only[@]}" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
-ctest --output-on-failure --timeout 600 -j "${TEST_JOBS:-2}" "$@"
+ctest --output-on-failure --timeout 600 -j "${TEST_JOBS:-2}" "${select[@]}" "$@"

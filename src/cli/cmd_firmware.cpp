@@ -72,7 +72,10 @@ int Pack(TCliContext& context) {
     }
     const QString out = context.Args[2];
     QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+    // flush() checked on its own: commit() (Qt 6.4) ignores a failed flush and would put a
+    // short image in place on a full disk.
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.flush() ||
+        !file.commit())
         throw EError(QStringLiteral("%1: %2").arg(out, file.errorString()));
     context.Out << out << ": " << image.size() << " bytes, model " << ModelText(model)
                 << (version.isEmpty() ? QString() : QStringLiteral(", version ") + version) << '\n';

@@ -157,18 +157,29 @@ void TSeeder::Standard() {
     Full("1.3.6.1.2.1.1.6.0", RwText(QStringLiteral("Training lab"), 255));
     Full("1.3.6.1.2.1.1.7.0", Int(2));
 
-    // Interface 1 is the Ethernet port, 2 the radio; their counters grow while the device runs.
+    // Interface 1 is the radio, 2 the Ethernet port: the station's monitor shows row 2 as
+    // "Ethernet" and the radio's own counters under "Wireless". Their counters grow while the
+    // device runs; the radio carries twice the Ethernet port's traffic.
+    struct TPort {
+        uint32_t IfIndex;
+        const char* Name;
+        int IfType; // 71 ieee80211, 6 ethernetCsmacd
+        int64_t Speed;
+        uint32_t RateFactor;
+    };
+    const TPort ports[] = {{1, "wlan0", 71, 11000000, 2}, {2, "eth0", 6, 10000000, 1}};
     Full("1.3.6.1.2.1.2.1.0", Int(2));
-    for (uint32_t ifIndex = 1; ifIndex <= 2; ++ifIndex) {
-        const QString entry = QStringLiteral("1.3.6.1.2.1.2.2.1.%1.") + QString::number(ifIndex);
-        const uint32_t seed = m_id.Number * 7919u + ifIndex * 104729u;
-        Full(entry.arg(1), Int(ifIndex));
-        Full(entry.arg(2), Text(ifIndex == 1 ? QStringLiteral("eth0") : QStringLiteral("wlan0")));
-        Full(entry.arg(3), Int(ifIndex == 1 ? 6 : 71));
+    for (const TPort& port : ports) {
+        const QString entry =
+            QStringLiteral("1.3.6.1.2.1.2.2.1.%1.") + QString::number(port.IfIndex);
+        const uint32_t seed = m_id.Number * 7919u + port.IfIndex * 104729u;
+        Full(entry.arg(1), Int(port.IfIndex));
+        Full(entry.arg(2), Text(QString::fromLatin1(port.Name)));
+        Full(entry.arg(3), Int(port.IfType));
         Full(entry.arg(4), Int(1500));
         TSimVariable speed;
         speed.Type = snmpGauge;
-        speed.Integer = ifIndex == 1 ? 10000000 : 11000000;
+        speed.Integer = port.Speed;
         Full(entry.arg(5), speed);
         Full(entry.arg(6), Octets(m_id.Mac));
         Full(entry.arg(7), RwInt(1, 1, 3));
@@ -180,7 +191,7 @@ void TSeeder::Standard() {
                                       TSimTraffic::Other, TSimTraffic::Other};
         for (int i = 0; i < 10; ++i)
             Full(entry.arg(columns[i]),
-                 Counter(seed * (i + 1) % 100000, rates[i] * ifIndex, kinds[i % 5]));
+                 Counter(seed * (i + 1) % 100000, rates[i] * port.RateFactor, kinds[i % 5]));
     }
     Full("1.3.6.1.2.1.17.1.1.0", Octets(m_id.Mac));
 

@@ -245,7 +245,7 @@ void TFleet::Serve() {
     }
 }
 
-QString TFleet::SendTrap(int device, TTrapKind kind, int value) {
+QString TFleet::SendTrap(int device, TSimTrapKind kind, int value) {
     if (!m_options.TrapAddress)
         return QStringLiteral("no trap receiver (start with --trap-to ADDR:PORT)");
     const TSimDevice& d = *m_devices[static_cast<size_t>(device)];
@@ -277,14 +277,14 @@ void TFleet::RunTimers(int64_t now) {
         case TTimer::ResetDone:
             if (m_options.TrapAddress &&
                 !m_devices[static_cast<size_t>(timer.Device)]->IsResetting(now))
-                SendTrap(timer.Device, TTrapKind::ColdStart, 0);
+                SendTrap(timer.Device, TSimTrapKind::ColdStart, 0);
             break;
         case TTimer::PeriodicTraps:
             m_trapToggle = !m_trapToggle;
             for (size_t i = 0; i < m_devices.size(); ++i)
                 if (!m_devices[i]->IsResetting(now))
                     SendTrap(static_cast<int>(i),
-                             m_trapToggle ? TTrapKind::LinkDown : TTrapKind::LinkUp, 2);
+                             m_trapToggle ? TSimTrapKind::LinkDown : TSimTrapKind::LinkUp, 2);
             AddTimer(
                 {now + m_options.TrapEverySeconds * 1000, 0, TTimer::PeriodicTraps, -1, {}, {}});
             break;

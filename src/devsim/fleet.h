@@ -66,7 +66,7 @@ private:
     // Control commands with their own parsing; each returns the reply line.
     QString SetCommand(const QString& line, const std::vector<int>& targets);
     QString TrafficCommand(const QStringList& words, const std::vector<int>& targets);
-    QString SendTrap(int device, TTrapKind kind, int value);
+    QString SendTrap(int device, TSimTrapKind kind, int value);
     // "drop ADDR OID": the reply line.
     QString Drop(const std::vector<int>& targets, const QStringList& words);
     // "refuse ADDR OID": the reply line.

@@ -68,19 +68,19 @@ QString TFleet::Execute(const QString& line) {
             m_devices[static_cast<size_t>(t)]->SetLossy(value);
     } else if (command == QLatin1String("trap") && words.size() >= 3) {
         const QString kind = words[2].toLower();
-        TTrapKind trap;
+        TSimTrapKind trap;
         if (kind == QLatin1String("cold") && words.size() == 3)
-            trap = TTrapKind::ColdStart;
+            trap = TSimTrapKind::ColdStart;
         else if (kind == QLatin1String("warm") && words.size() == 3)
-            trap = TTrapKind::WarmStart;
+            trap = TSimTrapKind::WarmStart;
         else if (kind == QLatin1String("linkdown") && words.size() == 4 &&
                  number(3, 1, 65535, value))
-            trap = TTrapKind::LinkDown;
+            trap = TSimTrapKind::LinkDown;
         else if (kind == QLatin1String("linkup") && words.size() == 4 && number(3, 1, 65535, value))
-            trap = TTrapKind::LinkUp;
+            trap = TSimTrapKind::LinkUp;
         else if (kind == QLatin1String("specific") && words.size() == 4 &&
                  number(3, 0, INT32_MAX, value))
-            trap = TTrapKind::Specific;
+            trap = TSimTrapKind::Specific;
         else
             return QStringLiteral(
                 "error trap needs cold, warm, linkdown IF, linkup IF or specific N");

@@ -298,16 +298,16 @@ std::optional<QByteArray> TSimDevice::Handle(const char* data, size_t length, in
     }
 }
 
-QByteArray TSimDevice::BuildTrap(TTrapKind kind, int value, int64_t nowMs) const {
+QByteArray TSimDevice::BuildTrap(TSimTrapKind kind, int value, int64_t nowMs) const {
     TSnmpMessage trap;
     trap.PduType = pduTrap;
     trap.Community = m_readCommunity;
     trap.Enterprise = SimOidText(DeviceTree(m_identity.ProductType));
     trap.AgentAddress = m_identity.AddressText();
     trap.GenericTrap = static_cast<int>(kind);
-    trap.SpecificTrap = kind == TTrapKind::Specific ? value : 0;
+    trap.SpecificTrap = kind == TSimTrapKind::Specific ? value : 0;
     trap.TimeStamp = UpTimeTicks(nowMs);
-    if (kind == TTrapKind::LinkDown || kind == TTrapKind::LinkUp)
+    if (kind == TSimTrapKind::LinkDown || kind == TSimTrapKind::LinkUp)
         trap.Variables.push_back(
             TSnmpVariable::Text(QStringLiteral("1.3.6.1.2.1.2.2.1.1.%1").arg(value), snmpInteger,
                                 QString::number(value)));

@@ -12,7 +12,7 @@
 #include <random>
 #include <set>
 
-enum class TTrapKind { ColdStart = 0, WarmStart = 1, LinkDown = 2, LinkUp = 3, Specific = 6 };
+enum class TSimTrapKind { ColdStart = 0, WarmStart = 1, LinkDown = 2, LinkUp = 3, Specific = 6 };
 
 class TSimDevice {
 public:
@@ -69,7 +69,7 @@ public:
 
     // An SNMP v1 trap from this device; `value` is the interface (link traps) or the specific
     // number (enterprise-specific traps).
-    QByteArray BuildTrap(TTrapKind kind, int value, int64_t nowMs) const;
+    QByteArray BuildTrap(TSimTrapKind kind, int value, int64_t nowMs) const;
 
     // CurrentCommQuality reads `quality` (link quality in the low, signal strength in the high
     // 16 bits) from now on; nothing: it moves within 0..15 again. An error text, empty when done.

@@ -2,6 +2,8 @@
 
 #include "core/common/ipv4.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 void WriteFamily(TExposition& out, const std::map<std::pair<quint32, TTrapKind>, quint64>& counts) {
@@ -18,14 +20,17 @@ bool TTrapTally::Admit(quint32 device) const {
 }
 
 void TTrapTally::Count(quint32 sender, const TSnmpMessage& trap) {
-    const TTrapKind kind = TrapClassOf(trap).Kind;
+    const TTrapClass trapClass = TrapClassOf(trap);
+    const qint64 now = Clock ? Clock() : QDeadlineTimer::current().deadline();
     std::lock_guard lock(m_mutex);
     if (!Admit(sender)) {
         ++m_overLimit;
         return;
     }
     m_devices.insert(sender);
-    ++m_received[{sender, kind}];
+    ++m_received[{sender, trapClass.Kind}];
+    if (m_storm.HeldBack(sender, trapClass, now))
+        ++m_suppressed[{sender, trapClass.Kind}];
 }
 
 void TTrapTally::CountMalformed() {

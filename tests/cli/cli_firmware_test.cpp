@@ -3,6 +3,7 @@
 
 #include "support/cli_process.h"
 #include "support/devsim_process.h"
+#include "support/small_file_system.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -59,6 +60,31 @@ TEST_F(CliFirmware, PackBuildsWhatCheckAccepts) {
         0);
     EXPECT_TRUE(RunCli({"firmware", "check", keyed}).out.endsWith("Invalid firmware file!\n"));
     EXPECT_EQ(RunCli({"firmware", "check", keyed, "--header-mask", "0x33"}).code, 0);
+}
+
+TEST_F(CliFirmware, APackOntoAFullDiskFailsAndLeavesTheOldImageWhole) {
+    const QString payload = Payload(1000);
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString image = disk.FilePath(QStringLiteral("AP.DWN"));
+        const QByteArray old(300, 'o');
+        {
+            QFile file(image);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(disk.Fill());
+        const TRun pack = RunCli({"firmware", "pack", "--model", "17", payload, image});
+        disk.Release();
+        EXPECT_EQ(pack.code, 1);
+        EXPECT_TRUE(pack.out.isEmpty()) << pack.out.toStdString();
+        EXPECT_TRUE(pack.err.startsWith(image + ": ")) << pack.err.toStdString();
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+    }
 }
 
 TEST_F(CliFirmware, CheckSaysWhatTheStationSays) {

@@ -249,6 +249,12 @@ TEST(DevsimFleet, OneProcessServesAThousandDevices) {
 // Ten thousand devices take no ten thousand sockets: the whole fleet answers from one, each
 // device from its own address.
 TEST(DevsimFleet, OneProcessServesTenThousandDevicesFromOneSocket) {
+#if defined(__SANITIZE_THREAD__)
+    // A test of scale, not of threads: under ThreadSanitizer the simulator takes ten times as
+    // long to start its 10 000 devices (about a minute, the start's whole allowance). The
+    // plain and AddressSanitizer builds run it.
+    GTEST_SKIP() << "scale test, not run under ThreadSanitizer";
+#endif
     DevsimProcess sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--fleet"), QStringLiteral("1:2500,3:2500,5:2500,6:2500"),
                            QStringLiteral("--base"), QStringLiteral("127.0.40.1")},

@@ -1,6 +1,7 @@
 // A simulated device in-process, at chosen times: traffic at a set rate, moving link quality,
 // variables set whatever their access, counters across a reset and across the up-time wrap.
 
+#include "core/snmp/mib_tables.h"
 #include "devsim/sim_device.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ const QString kUpTime = QStringLiteral("1.3.6.1.2.1.1.3.0");
 const QString kOutOctets = QStringLiteral("1.3.6.1.2.1.2.2.1.16.2"); // "Total bytes of Tx Frames"
 const QString kOutUcast = QStringLiteral("1.3.6.1.2.1.2.2.1.17.2");
 const QString kOutMulticast = QStringLiteral("1.3.6.1.2.1.2.2.1.18.2");
-const QString kInOctetsEth = QStringLiteral("1.3.6.1.2.1.2.2.1.10.1");
+const QString kInOctetsRadio = QStringLiteral("1.3.6.1.2.1.2.2.1.10.1"); // interface 1
 
 QString Dev(uint8_t type, const QString& suffix) {
     return QStringLiteral("1.3.6.1.4.1.6923.%1.%2").arg(type).arg(suffix);
@@ -56,7 +57,7 @@ TEST(DevsimTraffic, CountersGrowAtTheSetRateAndGoOnFromTheirValues) {
     };
     const Case cases[] = {
         {kOutOctets, 200000},           {kOutUcast, 200},           {kOutMulticast, 0},
-        {kInOctetsEth, 200000},         {Dev(3, "4.1.6.1.0"), 200}, // Tx unicast frames
+        {kInOctetsRadio, 200000},       {Dev(3, "4.1.6.1.0"), 200}, // Tx unicast frames
         {Dev(3, "4.1.6.3.0"), 200},                                 // Tx MPDU
         {Dev(3, "4.1.6.4.0"), 200000},                              // Tx unicast bytes
         {Dev(3, "4.1.6.5.0"), 0},                                   // Tx multicast bytes
@@ -112,6 +113,29 @@ TEST(DevsimQuality, WebDevicesAreAssociatedWithMovingLinkAndSignal) {
     EXPECT_EQ(Number(ap, Dev(1, "4.1.10.9.0"), kBoot), 1);
     EXPECT_EQ(Number(ap, Dev(1, "4.1.10.4.0"), kBoot),
               Number(ap, Dev(1, "4.1.10.4.0"), kBoot + 20'000));
+}
+
+TEST(DevsimInterfaces, TheMonitorsEthernetCountersAreTheEthernetPorts) {
+    // The monitor's "Ethernet" branch (counters 0..9) reads one row of the interface table:
+    // on every product type that row is the Ethernet port, the other one the radio.
+    for (uint8_t type : {1, 3, 5, 6}) {
+        SCOPED_TRACE(type);
+        const TSimDevice d = Device(type);
+        const TMibArray statistics = DeviceMibs(StatisticsMibs, type);
+        QSet<QString> rows;
+        for (int k = 0; k < 10; ++k)
+            rows << statistics[k].Oid.section(QLatin1Char('.'), -1);
+        ASSERT_EQ(rows.size(), 1);
+        const QString ethernet = *rows.begin();
+        const QString radio =
+            ethernet == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
+        const QString entry = QStringLiteral("1.3.6.1.2.1.2.2.1.%1.%2");
+        EXPECT_EQ(d.ValueText(entry.arg(2).arg(ethernet), kBoot), QStringLiteral("eth0"));
+        EXPECT_EQ(Number(d, entry.arg(3).arg(ethernet), kBoot), 6); // ethernetCsmacd
+        EXPECT_EQ(d.ValueText(entry.arg(2).arg(radio), kBoot), QStringLiteral("wlan0"));
+        EXPECT_EQ(Number(d, entry.arg(3).arg(radio), kBoot), 71); // ieee80211
+        EXPECT_EQ(Number(d, QStringLiteral("1.3.6.1.2.1.2.1.0"), kBoot), 2);
+    }
 }
 
 TEST(DevsimSet, EdgeValuesWhateverTheAccess) {

@@ -318,7 +318,10 @@ TEST_F(Exporter, ItsOwnMetricsCountProbesAndDescribeTheProcess) {
     EXPECT_EQ(SampleValue(m, "vantorel_exporter_http_requests_total{path=\"/probe\",code=\"200\"}"),
               3.0);
     EXPECT_GT(*SampleValue(m, "process_resident_memory_bytes"), 1e6);
-    EXPECT_GT(*SampleValue(m, "process_cpu_seconds_total"), 0.0);
+    // The kernel counts CPU time in clock ticks: a quiet exporter may not have used one yet.
+    const std::optional<double> cpu = SampleValue(m, "process_cpu_seconds_total");
+    ASSERT_TRUE(cpu.has_value());
+    EXPECT_GE(*cpu, 0.0);
     EXPECT_TRUE(m.contains("vantorel_exporter_build_info{version=\"" VANTOREL_VERSION "\"} 1\n"));
     EXPECT_FALSE(m.contains("vantorel_traps_received")) << "no trap port, no trap counts";
 }

@@ -61,4 +61,36 @@ TEST(TrapTally, TellsApartABoundedNumberOfDevices) {
               std::string::npos);
 }
 
+TEST(TrapTally, HoldsBackWhatTheStationsStormControlWould) {
+    TTrapTally tally;
+    qint64 now = 1000;
+    tally.Clock = [&] { return now; };
+    // Identical link-downs collapse in their row: none held back.
+    for (int i = 0; i < 200; ++i)
+        tally.Count(0x7F000101, Trap(2));
+    EXPECT_EQ(Written(tally).find("vantorel_trap_storm_suppressed_total{"), std::string::npos);
+    // 120 different senders in one instant: the rate limit (50, one already taken) lets 49
+    // new rows open, the other 71 are held back.
+    for (quint32 d = 0; d < 120; ++d)
+        tally.Count(0x7F000200 + d, Trap(3));
+    std::string text = Written(tally);
+    quint64 held = 0;
+    for (quint32 d = 0; d < 120; ++d) {
+        const std::string series = "vantorel_trap_storm_suppressed_total{device=\"127.0.2." +
+                                   std::to_string(d) + "\",kind=\"link_up\"} 1\n";
+        held += text.find(series) != std::string::npos;
+    }
+    EXPECT_EQ(held, 71u) << text;
+    EXPECT_EQ(tally.Received(), 320u) << "every trap is still counted as received";
+    // A second later the bucket holds 50 again; after the collapse window the first sender's
+    // link-down opens a new row of its own.
+    now += 61000;
+    tally.Count(0x7F000101, Trap(2));
+    tally.Count(0x7F000300, Trap(3));
+    text = Written(tally);
+    EXPECT_EQ(text.find("suppressed_total{device=\"127.0.1.1\",kind=\"link_down\"}"),
+              std::string::npos);
+    EXPECT_EQ(text.find("suppressed_total{device=\"127.0.3.0\""), std::string::npos);
+}
+
 } // namespace

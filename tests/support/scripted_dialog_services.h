@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TScriptedDialogServices : public TDialogServices {
@@ -44,6 +45,9 @@ public:
     std::deque<QString> FileAnswers;
     // Texts for input boxes; std::nullopt, or none queued: cancelled.
     std::deque<std::optional<QString>> InputAnswers;
+    // Runs while an input box is open, as events would run in its modal loop (once, then
+    // forgotten).
+    std::function<void()> WhileInputOpen;
     // What a modal dialog does; none queued: rejected without being shown. RealExec runs
     // the dialog's own modal loop.
     std::deque<TDialogScript> DialogScripts;
@@ -96,6 +100,8 @@ public:
     QString InputBox(QWidget*, const QString& caption, const QString& prompt, const QString& value,
                      bool* ok) override {
         InputQuestions.push_back({caption, prompt, value});
+        if (const std::function<void()> meanwhile = std::exchange(WhileInputOpen, {}))
+            meanwhile();
         std::optional<QString> answer;
         if (!InputAnswers.empty()) {
             answer = InputAnswers.front();

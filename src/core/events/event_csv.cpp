@@ -43,6 +43,7 @@ void WriteEventsCsv(const QString& path, const std::vector<TEventRecord>& record
     if (!file.open(QIODevice::WriteOnly))
         throw EError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     const QByteArray csv = EventsCsv(records);
-    if (file.write(csv) != csv.size() || !file.commit())
+    // flush() checked on its own: commit() (Qt 6.4) ignores a failed flush.
+    if (file.write(csv) != csv.size() || !file.flush() || !file.commit())
         throw EError(QStringLiteral("%1: %2").arg(path, file.errorString()));
 }

@@ -93,6 +93,7 @@ void TCounterHistory::SetPollInterval(int pollIntervalMs) {
 void TCounterHistory::Clear() {
     m_first = 0;
     m_count = 0;
+    m_interrupted = false;
 }
 
 quint32 TCounterHistory::ValueAt(int sample, int counter) const {
@@ -134,8 +135,8 @@ TSampleOutcome TCounterHistory::AddSample(quint32 upTime, const QList<quint32>& 
         const qint64 hostElapsed = std::max<qint64>(0, hostMs - last.HostMs);
         const bool restarted =
             ticks < 0 || ticks * kTickMs > 2 * hostElapsed + kUpTimeLeadMs || CountersFell(values);
-        if (restarted) {
-            outcome = TSampleOutcome::Restarted;
+        if (restarted || m_interrupted) {
+            outcome = restarted ? TSampleOutcome::Restarted : TSampleOutcome::Resumed;
             // A new segment never starts before the end of the previous one.
             row.Time = std::max(hostMs, last.Time + 1);
         } else {
@@ -145,6 +146,7 @@ TSampleOutcome TCounterHistory::AddSample(quint32 upTime, const QList<quint32>& 
     } else {
         row.Time = hostMs;
     }
+    m_interrupted = false;
     if (outcome != TSampleOutcome::Continued) {
         row.SegmentStart = true;
         m_anchorTime = row.Time;

@@ -23,6 +23,8 @@
 //     poll interval, which no device of this family reaches (2^31 bytes in 60 s is 35 MB/s);
 //     so a counter that fell was reset, as on a restart.
 // A sample with the same up-time as the previous one is a repeated answer and is not kept.
+// A poll that was stopped and started again calls Interrupt(): its next sample also begins a
+// new segment, so no line and no rate span the time nothing was read.
 //
 // Gauges (link quality, signal strength) keep their values and have no rate; they go up and
 // down freely and only the up-time decides their segments.
@@ -44,6 +46,9 @@ struct TCounterInfo {
     QString Oid;   // as polled
     TCounterKind Kind = TCounterKind::Counter;
     TCounterUnit Unit = TCounterUnit::Packets;
+    // Short, and unique within the counter's root ("Tx unicast frames"): what a chart's
+    // legend shows. Empty: the Name.
+    QString Legend;
     // "Ethernet/Transmission/Total bytes of Tx Frames": unique where names repeat.
     QString Path() const { return Group + QLatin1Char('/') + Name; }
 };
@@ -66,6 +71,7 @@ enum class TSampleOutcome {
     First,     // the first sample
     Continued, // rates against the previous sample
     Restarted, // a new segment: the device restarted (or its counters were reset)
+    Resumed,   // a new segment after Interrupt(): the poll was stopped meanwhile
     Repeated,  // the same up-time again: not kept
 };
 
@@ -92,6 +98,8 @@ public:
     int Capacity() const { return m_capacity; }
     int SampleCount() const { return m_count; }
     void Clear();
+    // The samples stop here: the next one starts a new segment (see above).
+    void Interrupt() { m_interrupted = true; }
 
     // One answer: the device's up-time, one value per counter in the order of Counters(),
     // and the host clock (ms since the epoch) when it arrived. Throws EError when the number
@@ -132,4 +140,5 @@ private:
     std::vector<quint32> m_values;  // m_capacity * counter count, row by row
     qint64 m_anchorTime = 0;
     quint32 m_anchorUpTime = 0;
+    bool m_interrupted = false;
 };

@@ -27,11 +27,41 @@ TMibArray WirelessStatePollMibs(uint8_t productType) {
 }
 
 QList<TCounterInfo> StatisticsCounters(uint8_t productType) {
+    // The legend's names, in the order of StatisticsMibs: the tree's names are long and
+    // begin alike ("Number of ..."), so that a narrow legend would show them all as the same.
+    static const char* const legends[kStatisticsCounterCount] = {
+        "Tx bytes",
+        "Tx unicast frames",
+        "Tx multicast frames",
+        "Tx discarded frames",
+        "Tx error frames",
+        "Rx bytes",
+        "Rx unicast frames",
+        "Rx multicast frames",
+        "Rx discarded frames",
+        "Rx error frames",
+        "Tx unicast frames",
+        "Tx multicast frames",
+        "Tx MPDUs",
+        "Tx unicast bytes",
+        "Tx multicast bytes",
+        "Tx retries exceeded",
+        "Tx discarded frames",
+        "Rx unicast frames",
+        "Rx multicast frames",
+        "Rx MPDUs",
+        "Rx unicast bytes",
+        "Rx multicast bytes",
+        "Rx CRC errors",
+        "Undecryptable WEP frames",
+    };
     const TMibArray mibs = DeviceMibs(StatisticsMibs, productType);
     QList<TCounterInfo> counters;
     for (int k = 0; k < mibs.size(); ++k) {
         TCounterInfo info;
         info.Name = mibs[k].Name;
+        if (k < kStatisticsCounterCount)
+            info.Legend = QString::fromLatin1(legends[k]);
         info.Group = StatisticsGroupPath(k);
         info.Oid = mibs[k].Oid;
         info.Unit = info.Name.contains(QLatin1String("bytes"), Qt::CaseInsensitive)
@@ -45,10 +75,10 @@ QList<TCounterInfo> StatisticsCounters(uint8_t productType) {
 QList<TCounterInfo> WirelessQualityCounters() {
     const QString group = QStringLiteral("Wireless State");
     return {
-        {QStringLiteral("Link Quality"), group, QString(), TCounterKind::Gauge,
-         TCounterUnit::Level},
+        {QStringLiteral("Link Quality"), group, QString(), TCounterKind::Gauge, TCounterUnit::Level,
+         QStringLiteral("Link quality")},
         {QStringLiteral("Signal Strength"), group, QString(), TCounterKind::Gauge,
-         TCounterUnit::Level},
+         TCounterUnit::Level, QStringLiteral("Signal strength")},
     };
 }
 

@@ -133,6 +133,7 @@ QVariant TStatisticsTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // the whole text, where a narrow tree cuts it short
         return node->Text;
     case CountersRole:
         return QVariant::fromValue(node->Counters);

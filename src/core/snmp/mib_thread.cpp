@@ -198,6 +198,17 @@ void TMibThread::Cycle(TOidManager& manager) {
         RunInOwner([this] { m_onAfterPoll(m_hostInfo, m_mibs, m_settled); });
 }
 
+void TMibThread::ReportFailure(const QString& text) {
+    m_errorText = text;
+    // A closing owner gets no more reports.
+    if (TerminationRequested() || !m_onPollError)
+        return;
+    try {
+        RunInOwner([this] { m_onPollError(m_hostInfo, m_errorText); });
+    } catch (...) {
+    }
+}
+
 void TMibThread::run() {
     struct TEndMark {
         TMibThread* self;
@@ -214,8 +225,14 @@ void TMibThread::run() {
         manager.Open();
         // Opening resets the request time-out; the poll waits as long as it was told to.
         manager.SetTimeout(m_timeout);
+    } catch (const std::exception& error) {
+        // No socket (file handles exhausted): the owner hears of it as of a failed cycle,
+        // else its poll would look running while reading nothing. The poll ends.
+        ReportFailure(ExceptionText(error));
+        return;
     } catch (...) {
-        return; // a manager that cannot open ends the poll without a callback
+        ReportFailure(QStringLiteral("Unknown error"));
+        return;
     }
 
     bool failed = false;
@@ -224,15 +241,8 @@ void TMibThread::run() {
             Cycle(manager);
             failed = false;
         } catch (const std::exception& error) {
-            m_errorText = ExceptionText(error);
+            ReportFailure(ExceptionText(error));
             failed = true;
-            // A closing owner gets no more reports.
-            if (!TerminationRequested() && m_onPollError) {
-                try {
-                    RunInOwner([this] { m_onPollError(m_hostInfo, m_errorText); });
-                } catch (...) {
-                }
-            }
         } catch (...) {
             m_errorText = QStringLiteral("Unknown error");
             failed = true;

@@ -15,6 +15,8 @@
 // successful cycle is followed by the next after one 100 ms pause; a failed cycle is repeated
 // after the full Interval; once a callback has set Settled, cycles follow every Interval. The
 // termination request is looked at before each step of a cycle and ends a pause at once.
+// A poll whose request manager cannot be opened (no file handle left for its socket) calls
+// OnPollError once with the reason, as a failed cycle does, and ends.
 //
 // The hosts view's rows do not use threads: they run on TPollEngine (core/poll), with the
 // same timing and callbacks. A window that polls one host uses this class.
@@ -76,6 +78,8 @@ protected:
 
 private:
     void Cycle(class TOidManager& manager);
+    // Keeps `text` as ErrorText and runs OnPollError with it, unless termination was asked.
+    void ReportFailure(const QString& text);
     // Runs `call` on the owner thread and waits for it; rethrows what it threw.
     void RunInOwner(const std::function<void()>& call);
     // Runs the waiting callback, if any (owner thread). Returns whether one ran.

@@ -242,6 +242,9 @@ void TFormDeviceInfo::StartPoll(int kind) {
     if (mibs.isEmpty())
         return; // no wireless state but on WEB devices
     if (!poll.Thread) {
+        // A poll started again goes on in a new segment: no line and no rate across the time
+        // it was stopped.
+        (kind == pkStatistics ? m_statisticsHistory : m_wirelessHistory).Interrupt();
         const quint64 generation = ++m_lastGeneration;
         poll.Generation = generation;
         TPollEvent update;
@@ -283,8 +286,11 @@ void TFormDeviceInfo::StopPoll(int kind) {
 }
 
 void TFormDeviceInfo::StopPolls() {
+    // The first stop lets pending events run; one of them may delete the window.
+    const QPointer<TFormDeviceInfo> alive(this);
     StopPoll(pkStatistics);
-    StopPoll(pkWireless);
+    if (alive)
+        StopPoll(pkWireless);
 }
 
 void TFormDeviceInfo::FinishPollsNow() {
@@ -349,17 +355,20 @@ void TFormDeviceInfo::WirelessStateUpdate(quint64 generation, TMibArray& mibs, b
 }
 
 void TFormDeviceInfo::AskPollInterval(int kind) {
+    // The box and the stop both let events run; one of them may delete the window.
+    const QPointer<TFormDeviceInfo> alive(this);
     bool ok = false;
     const QString entry = m_services.InputBox(this, QStringLiteral("Display Option"),
                                               QStringLiteral("Refresh Interval (1..60 sec)"),
                                               QString::number(FPollInterval / 1000), &ok);
-    if (!ok)
+    if (!alive || !ok)
         return;
     // An entry that is not a whole number keeps the interval.
     SetPollInterval(RefreshIntervalFromEntry(entry, FPollInterval));
     if (Polling(kind)) {
         StopPoll(kind);
-        StartPoll(kind);
+        if (alive)
+            StartPoll(kind);
     }
 }
 
@@ -406,7 +415,8 @@ void TFormDeviceInfo::ExportChart(int kind) {
             kErrorCaption);
         return;
     }
-    if (file.write(csv) != csv.size() || !file.commit())
+    // flush() checked on its own: commit() (Qt 6.4) ignores a failed flush.
+    if (file.write(csv) != csv.size() || !file.flush() || !file.commit())
         m_services.ErrorBox(this,
                             QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()),
                             kErrorCaption);

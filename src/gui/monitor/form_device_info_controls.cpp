@@ -54,6 +54,9 @@ public:
     }
 };
 
+// The statistics tree's first width: its branches and the start of every counter's name.
+constexpr int kStatisticsTreeWidth = 240;
+
 QWidget* ToolBar(QWidget* parent) {
     auto* bar = new QWidget(parent);
     auto* layout = new QHBoxLayout(bar);
@@ -249,12 +252,21 @@ QWidget* TFormDeviceInfo::CreateStatisticsTab() {
     tvStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvStatistics->setModel(m_tree);
     tvStatistics->setItemDelegate(new TStatisticsImages(tvStatistics));
+    // A narrow tree keeps the start of a counter's name and its value in sight.
+    tvStatistics->setTextElideMode(Qt::ElideMiddle);
+    tvStatistics->setIndentation(14);
     chStatistics = new TRateChart(m_statisticsHistory, splitter);
     chStatistics->setObjectName(QStringLiteral("chStatistics"));
+    splitter->setObjectName(QStringLiteral("spStatistics"));
     splitter->addWidget(tvStatistics);
     splitter->addWidget(chStatistics);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
+    // The chart takes the larger share, and all the room a larger window gains; the tree
+    // starts narrow (its leaves scroll) and the operator may widen it.
+    tvStatistics->setMinimumWidth(120);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kStatisticsTreeWidth, sizeHint().width() - kStatisticsTreeWidth});
     layout->addWidget(splitter, 1);
     return tab;
 }

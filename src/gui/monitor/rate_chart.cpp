@@ -5,9 +5,11 @@
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLabel>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -17,13 +19,25 @@ TRateChart::TRateChart(const TCounterHistory& history, QWidget* parent)
     // The view's own chart: setChart() would hand its first chart back to us, to delete.
     QChart* chart = this->chart();
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The chart's own legend puts its entries in one row and cuts their names short; ours
+    // wraps between entries, under the chart.
+    chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
+    m_legend = new QLabel(this);
+    m_legend->setObjectName(QStringLiteral("lbLegend"));
+    m_legend->setTextFormat(Qt::RichText);
+    m_legend->setWordWrap(true);
+    m_legend->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_legend->setContentsMargins(6, 2, 6, 4);
     setRenderHint(QPainter::Antialiasing, false);
     m_timeAxis = new QDateTimeAxis();
     m_timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
-    m_timeAxis->setTickCount(6);
+    m_timeAxis->setTickCount(2);
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    // As many time labels as the plot's width holds. Queued: a tick count changed while the
+    // chart lays itself out leaves the time axis without its labels.
+    connect(
+        chart, &QChart::plotAreaChanged, this, [this] { UpdateTimeTicks(); }, Qt::QueuedConnection);
     setMinimumSize(200, 150);
 }
 
@@ -43,7 +57,25 @@ qint64 TRateChart::SampleTime(int sample) const {
 qint64 TRateChart::SinceMs() const {
     if (m_history.SampleCount() == 0 || m_history.CounterCount() == 0)
         return 0;
-    return std::max<qint64>(0, SampleTime(m_history.SampleCount() - 1) - kSpanMs);
+    return SampleTime(0);
+}
+
+qint64 TRateChart::BucketMsFor(qint64 spanMs) {
+    const qint64 widest = kBucketMs * kMaxPoints;
+    const qint64 steps = std::max<qint64>(1, (spanMs + widest - 1) / widest);
+    return kBucketMs * steps;
+}
+
+qint64 TRateChart::TimeAxisMin() const {
+    return m_timeAxis->min().toMSecsSinceEpoch();
+}
+
+qint64 TRateChart::TimeAxisMax() const {
+    return m_timeAxis->max().toMSecsSinceEpoch();
+}
+
+int TRateChart::TimeTickCount() const {
+    return m_timeAxis->tickCount();
 }
 
 bool TRateChart::ValueAt(const TLine& line, int sample, QPointF& point, bool& segmentStart) const {
@@ -63,7 +95,8 @@ bool TRateChart::ValueAt(const TLine& line, int sample, QPointF& point, bool& se
 
 QLineSeries* TRateChart::AddSegment(TLine& line) {
     auto* series = new QLineSeries();
-    series->setName(m_history.Counters()[line.Counter].Name);
+    const TCounterInfo& info = m_history.Counters()[line.Counter];
+    series->setName(info.Legend.isEmpty() ? info.Name : info.Legend);
     chart()->addSeries(series);
     series->attachAxis(m_timeAxis);
     series->attachAxis(m_axes[line.AxisIndex].Axis);
@@ -71,10 +104,8 @@ QLineSeries* TRateChart::AddSegment(TLine& line) {
         line.Segments << series;
         return series;
     }
-    // A further piece of the same line: its colour, and no second legend entry.
+    // A further piece of the same line: its colour.
     series->setColor(line.Segments.first()->color());
-    for (QLegendMarker* marker : chart()->legend()->markers(series))
-        marker->setVisible(false);
     line.Segments << series;
     return series;
 }
@@ -102,8 +133,11 @@ void TRateChart::Rebuild() {
         if (axisIndex < 0) {
             TAxis axis{unit, new QValueAxis(), RateAxisScale(0, unit)};
             axis.Axis->setLabelFormat(QStringLiteral("%.4g"));
-            axis.Axis->setTitleText(axis.Scale.Title);
-            axis.Axis->setRange(0, axis.Scale.Max);
+            // Labels at multiples of the scale's step, from 0; the top above the last one
+            // is the room left above the lines.
+            axis.Axis->setTickType(QValueAxis::TicksDynamic);
+            axis.Axis->setTickAnchor(0);
+            ApplyScale(axis, axis.Scale);
             chart()->addAxis(axis.Axis, m_axes.isEmpty() ? Qt::AlignLeft : Qt::AlignRight);
             axisIndex = static_cast<int>(m_axes.size());
             m_axes << axis;
@@ -115,16 +149,19 @@ void TRateChart::Rebuild() {
     }
     for (TLine& line : m_lines)
         AddSegment(line);
+    UpdateLegend();
 
     const int count = m_history.SampleCount();
     if (count == 0 || m_history.CounterCount() == 0) {
         m_lastTime = -1;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        UpdateAxes(now, now);
         return;
     }
     const qint64 latest = SampleTime(count - 1);
-    int first = count;
-    while (first > 0 && SampleTime(first - 1) >= latest - kSpanMs)
-        --first;
+    const qint64 oldest = SampleTime(0);
+    m_bucketMs = BucketMsFor(latest - oldest);
+    const int first = 0;
     // The scale first, from the rates of the period, so the points are placed once.
     for (int a = 0; a < m_axes.size(); ++a) {
         double maxRate = 0;
@@ -141,7 +178,7 @@ void TRateChart::Rebuild() {
         m_axes[a].Scale = RateAxisScale(maxRate, m_axes[a].Unit);
     }
     AppendSamples(first, count);
-    UpdateAxes(latest);
+    UpdateAxes(oldest, latest);
 }
 
 void TRateChart::AppendSamples(int first, int end) {
@@ -160,7 +197,7 @@ void TRateChart::AppendSamples(int first, int end) {
             }
             if (!has)
                 continue;
-            const qint64 bucket = static_cast<qint64>(point.x()) / kBucketMs;
+            const qint64 bucket = static_cast<qint64>(point.x()) / m_bucketMs;
             const double value = point.y() * factor;
             if (bucket != line.Bucket) {
                 line.Bucket = bucket;
@@ -186,7 +223,6 @@ void TRateChart::AppendSamples(int first, int end) {
 
 void TRateChart::DropBefore(qint64 cutoff) {
     for (TLine& line : m_lines) {
-        bool pieceDropped = false;
         while (!line.Segments.isEmpty()) {
             QLineSeries* segment = line.Segments.first();
             int n = 0;
@@ -196,23 +232,69 @@ void TRateChart::DropBefore(qint64 cutoff) {
                 chart()->removeSeries(segment);
                 delete segment;
                 line.Segments.removeFirst();
-                pieceDropped = true;
                 continue;
             }
             if (n > 0)
                 segment->removePoints(0, n);
             break;
         }
-        // The legend entry belongs to the first piece.
-        if (pieceDropped)
-            for (QLegendMarker* marker : chart()->legend()->markers(line.Segments.first()))
-                marker->setVisible(true);
     }
 }
 
-void TRateChart::UpdateAxes(qint64 latest) {
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(latest - kSpanMs),
-                         QDateTime::fromMSecsSinceEpoch(latest));
+void TRateChart::ApplyScale(TAxis& axis, const TAxisScale& scale) {
+    axis.Axis->setRange(0, scale.Max);
+    axis.Axis->setTickInterval(scale.Step);
+    axis.Axis->setTitleText(scale.Title);
+    axis.Scale = scale;
+}
+
+void TRateChart::UpdateLegend() {
+    // One entry per line: its colour and its name, kept together (non-breaking spaces);
+    // lines break only between entries.
+    QStringList entries;
+    for (const TLine& line : m_lines) {
+        const QLineSeries* first = line.Segments.first();
+        entries << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                       .arg(first->color().name(), first->name().toHtmlEscaped().replace(
+                                                       QLatin1Char(' '), QStringLiteral("&nbsp;")));
+    }
+    m_legend->setText(entries.join(QStringLiteral(" &nbsp; ")));
+    m_legend->setVisible(!entries.isEmpty());
+    PlaceLegend();
+}
+
+void TRateChart::PlaceLegend() {
+    const QRect inside =
+        rect().marginsRemoved(QMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth()));
+    const int height = m_legend->isVisibleTo(this) ? m_legend->heightForWidth(inside.width()) : 0;
+    setViewportMargins(0, 0, 0, std::max(0, height));
+    m_legend->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(), height);
+    chart()->resize(viewport()->size());
+    setSceneRect(chart()->geometry());
+}
+
+void TRateChart::resizeEvent(QResizeEvent* event) {
+    PlaceLegend();
+    QChartView::resizeEvent(event);
+    // The view sizes its chart to the whole widget; the chart belongs above the legend.
+    chart()->resize(viewport()->size());
+    setSceneRect(chart()->geometry());
+}
+
+void TRateChart::UpdateTimeTicks() {
+    // One label per ~90 px of plot ("hh:mm:ss" with room between), 2 to 7 of them.
+    const qreal plot = chart()->plotArea().width();
+    const int width = plot > 0 ? static_cast<int>(plot) : std::max(0, this->width() - 120);
+    const int ticks = std::clamp(width / 90 + 1, 2, 7);
+    if (m_timeAxis->tickCount() != ticks)
+        m_timeAxis->setTickCount(ticks);
+}
+
+void TRateChart::UpdateAxes(qint64 oldest, qint64 latest) {
+    // From the oldest sample held; a short period grows to the right of a fixed start.
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(oldest),
+                         QDateTime::fromMSecsSinceEpoch(std::max(latest, oldest + kMinSpanMs)));
+    UpdateTimeTicks();
     for (int a = 0; a < m_axes.size(); ++a) {
         TAxis& axis = m_axes[a];
         double maxShown = 0;
@@ -237,10 +319,8 @@ void TRateChart::UpdateAxes(qint64 latest) {
             }
         }
         if (scale.Max != axis.Scale.Max || scale.Factor != axis.Scale.Factor ||
-            axis.Axis->max() != scale.Max) {
-            axis.Axis->setRange(0, scale.Max);
-            axis.Axis->setTitleText(scale.Title);
-        }
+            scale.Step != axis.Scale.Step || axis.Axis->max() != scale.Max)
+            ApplyScale(axis, scale);
         axis.Scale = scale;
     }
 }
@@ -261,9 +341,11 @@ void TRateChart::Sync() {
     const qint64 latest = SampleTime(count - 1);
     if (latest == m_lastTime)
         return;
-    // Behind by more than the period, or a history that lost what we showed: start afresh.
-    if (m_lastTime < 0 || latest < m_lastTime || latest - m_lastTime > kSpanMs ||
-        SampleTime(0) > m_lastTime) {
+    const qint64 oldest = SampleTime(0);
+    // A history that lost what we showed (cleared, or everything shown has left it), or a
+    // period that needs wider buckets: start afresh.
+    if (m_lastTime < 0 || latest < m_lastTime || oldest > m_lastTime ||
+        BucketMsFor(latest - oldest) != m_bucketMs) {
         Rebuild();
         return;
     }
@@ -271,8 +353,8 @@ void TRateChart::Sync() {
     while (first > 0 && SampleTime(first - 1) > m_lastTime)
         --first;
     AppendSamples(first, count);
-    DropBefore(latest - kSpanMs);
-    UpdateAxes(latest);
+    DropBefore(oldest);
+    UpdateAxes(oldest, latest);
 }
 
 void TRateChart::showEvent(QShowEvent* event) {
@@ -310,4 +392,25 @@ int TRateChart::SegmentCount(int counter) const {
 QString TRateChart::AxisTitle(int counter) const {
     const TLine* line = LineOf(counter);
     return line ? m_axes[line->AxisIndex].Scale.Title : QString();
+}
+
+double TRateChart::AxisMax(int counter) const {
+    const TLine* line = LineOf(counter);
+    return line ? m_axes[line->AxisIndex].Axis->max() : 0;
+}
+
+double TRateChart::AxisStep(int counter) const {
+    const TLine* line = LineOf(counter);
+    return line ? m_axes[line->AxisIndex].Axis->tickInterval() : 0;
+}
+
+QString TRateChart::LegendName(int counter) const {
+    const TLine* line = LineOf(counter);
+    return line ? line->Segments.first()->name() : QString();
+}
+
+QString TRateChart::LegendText() const {
+    QTextDocument document;
+    document.setHtml(m_legend->text());
+    return document.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
 }

@@ -3,12 +3,21 @@
 // (and every other window of the station) goes on while a device is slow or silent. The
 // window hands its manager over for the read and does not touch it until the result is back;
 // so the manager is used by one thread at a time, never by two.
+//
+// The result comes back as TMibThread's callbacks do: the worker leaves it under a lock and
+// posts a bare event; the window thread takes it under the same lock. What the read wrote
+// (the values, the rows) is thereby ordered before what `done` reads in a way
+// ThreadSanitizer sees too: Qt's event queue orders it as well, but with a lock inside Qt
+// that the sanitizer cannot see, and a result carried in the queued call itself was reported
+// as a race.
 
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 class TOidManager;
 
@@ -27,7 +36,16 @@ public:
     bool Run(TOidManager& manager, std::function<void(TOidManager&)> work,
              std::function<void(const std::optional<QString>& error)> done);
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     std::thread m_thread;
     bool m_busy = false;
+    std::function<void(const std::optional<QString>&)> m_done; // this object's thread only
+
+    // The hand-over from the worker.
+    std::mutex m_mutex;
+    bool m_finished = false;
+    std::optional<QString> m_error;
 };

@@ -3,6 +3,10 @@
 
 #include "events_test_support.h"
 
+#include "core/common/error.h"
+#include "core/events/event_csv.h"
+#include "support/small_file_system.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -196,4 +200,25 @@ TEST(EventLog, AFailedWriteIsNeverSuccess) {
     const TEventLogContents contents = log.Load(100000, 0);
     EXPECT_EQ(int(contents.Events.size()), written);
     EXPECT_LE(contents.Problems.size(), 1);
+}
+
+TEST(EventCsv, AnExportOntoAFullDiskFailsAndLeavesTheOldFileWhole) {
+    std::vector<TEventRecord> records;
+    for (quint64 id = 1; id <= 20; ++id)
+        records.push_back(Record(id, QString(200, QLatin1Char('x'))));
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString path = disk.FilePath(QStringLiteral("events.csv"));
+        const QByteArray old = "time,severity\r\n";
+        Write(path, old);
+        ASSERT_TRUE(disk.Fill());
+        EXPECT_THROW(WriteEventsCsv(path, records), EError);
+        disk.Release();
+        EXPECT_EQ(ReadAll(path), old);
+        // With room again, the same export is whole.
+        WriteEventsCsv(path, records);
+        EXPECT_EQ(ReadAll(path), EventsCsv(records));
+    }
 }

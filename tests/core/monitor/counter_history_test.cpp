@@ -5,6 +5,8 @@
 #include "core/monitor/monitor_polls.h"
 #include "core/monitor/monitor_texts.h"
 
+#include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,9 +19,11 @@ constexpr qint64 kT0 = 1'800'000'000'000; // ms since the epoch (2027-01-15)
 // Two counters and a gauge.
 QList<TCounterInfo> TestCounters() {
     return {
-        {"bytes", "Ethernet/Transmission", "1.1", TCounterKind::Counter, TCounterUnit::Bytes},
-        {"frames", "Ethernet/Reception", "1.2", TCounterKind::Counter, TCounterUnit::Packets},
-        {"link", "Wireless State", "1.3", TCounterKind::Gauge, TCounterUnit::Level},
+        {"bytes", "Ethernet/Transmission", "1.1", TCounterKind::Counter, TCounterUnit::Bytes,
+         "Tx bytes"},
+        {"frames", "Ethernet/Reception", "1.2", TCounterKind::Counter, TCounterUnit::Packets,
+         "Rx frames"},
+        {"link", "Wireless State", "1.3", TCounterKind::Gauge, TCounterUnit::Level, "Link"},
     };
 }
 
@@ -39,6 +43,8 @@ std::string OutcomeName(TSampleOutcome o) {
         return "Continued";
     case TSampleOutcome::Restarted:
         return "Restarted";
+    case TSampleOutcome::Resumed:
+        return "Resumed";
     case TSampleOutcome::Repeated:
         return "Repeated";
     }
@@ -160,6 +166,34 @@ TEST(CounterHistory, TimesFollowTheDeviceAndNeverGoBack) {
     EXPECT_EQ(HistoryTimeText(kT0 + 1250), QStringLiteral("2027-01-15T08:00:01.250Z"));
 }
 
+TEST(CounterHistory, AnInterruptedPollResumesInANewSegment) {
+    TCounterHistory history(TestCounters(), 1000);
+    history.AddSample(1000, {0, 0, 0}, kT0);
+    history.AddSample(1100, {1000, 10, 0}, kT0 + 1000);
+    // Stopped for a minute while the device went on counting, then polled again.
+    history.Interrupt();
+    // A repeated answer is not kept and does not use up the interruption.
+    EXPECT_EQ(history.AddSample(1100, {1000, 10, 0}, kT0 + 1100), TSampleOutcome::Repeated);
+    EXPECT_EQ(history.AddSample(7100, {900000, 20, 0}, kT0 + 61000), TSampleOutcome::Resumed);
+    EXPECT_EQ(history.AddSample(7200, {901000, 30, 0}, kT0 + 62000), TSampleOutcome::Continued);
+    ASSERT_EQ(history.SampleCount(), 4);
+    // No rate across the pause: the first one after it comes from the two samples after it.
+    const TCounterPoint resumed = history.Point(0, 2);
+    EXPECT_TRUE(resumed.SegmentStart);
+    EXPECT_FALSE(resumed.Rate.has_value());
+    EXPECT_EQ(resumed.Time, kT0 + 61000);
+    ASSERT_TRUE(history.Point(0, 3).Rate.has_value());
+    EXPECT_DOUBLE_EQ(*history.Point(0, 3).Rate, 1000.0);
+    EXPECT_DOUBLE_EQ(*history.Point(1, 3).Rate, 10.0);
+    // Only the next sample: later ones continue as before.
+    EXPECT_EQ(history.AddSample(7300, {902000, 40, 0}, kT0 + 63000), TSampleOutcome::Continued);
+    // Cleared, the history starts afresh.
+    history.Interrupt();
+    history.Clear();
+    EXPECT_EQ(history.AddSample(7400, {0, 0, 0}, kT0 + 64000), TSampleOutcome::First);
+    EXPECT_EQ(history.AddSample(7500, {0, 0, 0}, kT0 + 65000), TSampleOutcome::Continued);
+}
+
 TEST(CounterHistory, RingKeepsTheLastHour) {
     struct Case {
         int intervalMs;
@@ -266,11 +300,34 @@ TEST(CounterHistory, GroupsSeriesAndCsv) {
                              "Frames,5600,600.000\r\n"));
 
     // The first sample has no rate; a name with a comma or quote is quoted.
-    TCounterHistory odd({{"a,\"b\"", "G", "1", TCounterKind::Counter, TCounterUnit::Packets}},
-                        1000);
+    TCounterHistory odd(
+        {{"a,\"b\"", "G", "1", TCounterKind::Counter, TCounterUnit::Packets, QString()}}, 1000);
     odd.AddSample(1, {7}, kT0);
     EXPECT_EQ(odd.Csv({0, 3}), QStringLiteral("time,counter,value,rate\r\n"
                                               "2027-01-15T08:00:00.000Z,\"G/a,\"\"b\"\"\",7,\r\n"));
+}
+
+TEST(MonitorPolls, LegendNamesAreShortAndTellTheCountersOfARootApart) {
+    for (const QList<TCounterInfo>& counters :
+         {StatisticsCounters(ptLX310), StatisticsCounters(ptWEB), WirelessQualityCounters()}) {
+        QMap<QString, QSet<QString>> byRoot;
+        for (const TCounterInfo& info : counters) {
+            SCOPED_TRACE(info.Path().toStdString());
+            EXPECT_FALSE(info.Legend.isEmpty());
+            EXPECT_LE(info.Legend.size(), 24);
+            EXPECT_FALSE(info.Legend.startsWith(QLatin1String("Number of")));
+            const QString root = info.Group.section(QLatin1Char('/'), 0, 0);
+            EXPECT_FALSE(byRoot[root].contains(info.Legend));
+            byRoot[root] << info.Legend;
+            // Bytes say so; frames are not called bytes.
+            EXPECT_EQ(info.Legend.contains(QLatin1String("bytes")),
+                      info.Unit == TCounterUnit::Bytes);
+        }
+    }
+    const QList<TCounterInfo> counters = StatisticsCounters(ptLX310);
+    EXPECT_EQ(counters[1].Legend, QStringLiteral("Tx unicast frames"));
+    EXPECT_EQ(counters[5].Legend, QStringLiteral("Rx bytes"));
+    EXPECT_EQ(counters[23].Legend, QStringLiteral("Undecryptable WEP frames"));
 }
 
 TEST(MonitorPolls, SamplesOfTheStatisticsAndWirelessPolls) {

@@ -301,13 +301,16 @@ TEST(MibThread, FinishThreadFromInsideItsOwnCallbackDoesNotDeadlock) {
 }
 
 // Runs in a child process: it takes away the process's last file handles. Returns 0 when a
-// poll whose socket cannot be created ended at once, ran no callback and sent nothing.
+// poll whose socket cannot be created reported it once through OnPollError (in the owner
+// thread, with the reason), ran no other callback, sent nothing and ended at once.
 int ManagerCannotOpenScenario() {
     App();
     FakeAgent agent(FakeAgent::Echo());
     AimAt(agent);
     { TManager warmUp; } // the codec's one-time start-up is done before handles run out
-    int calls = 0;
+    int polls = 0;
+    QStringList errors;
+    bool offThread = false;
     rlimit saved{};
     if (getrlimit(RLIMIT_NOFILE, &saved) != 0)
         return 10;
@@ -322,29 +325,35 @@ int ManagerCannotOpenScenario() {
         return 12;
     TMibThread* thread = new TMibThread(
         THostInfo::ForWindow(agent.Address()), Mibs(kUpTime),
-        [&](THostInfo&, TMibArray&, bool&) { ++calls; },
-        [&](THostInfo&, TMibArray&, bool&) { ++calls; },
-        [&](THostInfo&, const QString&) { ++calls; }, 1000, 1000);
+        [&](THostInfo&, TMibArray&, bool&) { ++polls; },
+        [&](THostInfo&, TMibArray&, bool&) { ++polls; },
+        [&](THostInfo& host, const QString& text) {
+            offThread |= QThread::currentThread() != App().thread();
+            errors << host.Host + QStringLiteral(": ") + text;
+        },
+        1000, 1000);
+    // The report runs in this thread: the loop must turn while the poll ends.
+    const bool ended = WaitUntil([&] { return thread->Ended(); }, 3000);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    if (!ended)
+        return 13;
     QElapsedTimer clock;
     clock.start();
-    while (!thread->Ended() && clock.elapsed() < 3000)
-        QThread::msleep(5);
-    setrlimit(RLIMIT_NOFILE, &saved);
-    if (!thread->Ended())
-        return 13;
-    clock.restart();
     FinishThread(thread);
     if (clock.elapsed() >= 900) // nothing to wait for, not even a request time-out
         return 14;
     TrapTests::Spin(200);
-    if (calls != 0)
+    if (polls != 0 || errors.size() != 1 || offThread)
         return 15;
+    if (!errors[0].startsWith(agent.Address() + QStringLiteral(": ")) ||
+        errors[0].size() <= agent.Address().size() + 2)
+        return 17;
     if (!agent.Received().empty())
         return 16;
     return 0;
 }
 
-TEST(MibThread, ThreadWhoseManagerCannotOpenEndsWithoutCallbacks) {
+TEST(MibThread, ThreadWhoseManagerCannotOpenReportsItAndEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(ManagerCannotOpenScenario()), ::testing::ExitedWithCode(0), "");
 }

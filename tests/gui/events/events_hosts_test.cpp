@@ -150,6 +150,8 @@ TEST_F(EventsHostsTest, AConfigurationStoreIsAnEventAndItsRestartDoesNotNotify) 
     bool mutedWhileOpen = false;
     m_services.DialogScripts.push_back([&](QDialog& dialog) {
         auto& config = dynamic_cast<TFormCfgDialog&>(dialog);
+        // The IP page is read once the event loop runs, as the dialog opens.
+        EXPECT_TRUE(WaitFor([&] { return config.PageLoaded(0); }, 5000));
         mutedWhileOpen = m_station->Engine().Mutes().IsMuted(ap, m_station->Engine().Now());
         auto* ip = dynamic_cast<TFormCfgIP*>(config.Pages()[0]);
         const QStringList parts = QStringLiteral("127.0.0.254").split('.');
@@ -192,6 +194,8 @@ TEST_F(EventsHostsTest, AStoreThatFailsIsAnEventNamingThePage) {
     m_view->SelectRows({Row(bridge)});
     m_services.DialogScripts.push_back([&](QDialog& dialog) {
         auto& config = dynamic_cast<TFormCfgDialog&>(dialog);
+        // The IP page is read once the event loop runs, as the dialog opens.
+        EXPECT_TRUE(WaitFor([&] { return config.PageLoaded(0); }, 5000));
         auto* ip = dynamic_cast<TFormCfgIP*>(config.Pages()[0]);
         ip->edtIPGateway->FieldEdit(3)->setText(QStringLiteral("253"));
         WaitFor([&] { return config.bbtnOK->isEnabled(); }, 2000);

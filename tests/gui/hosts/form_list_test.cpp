@@ -316,9 +316,13 @@ TEST_F(HostsViewTest, ARenamedDeviceShowsItsNewNameAfterItsRestart) {
     Boxes(QMessageBox::Yes);
     // The restart is written beside the window thread; the row is "On Reset" once it is.
     bool onReset = false;
-    QObject::connect(&view.Hosts(), &THostList::RowStatusChanged, [&](THostRow* changed) {
-        onReset = onReset || (changed == row && changed->Device.Status == hsOnReset);
-    });
+    // Connected for this test body only: the view outlives it, and its rows' last changes
+    // (when it closes) must not reach the locals captured here.
+    QObject watching;
+    QObject::connect(
+        &view.Hosts(), &THostList::RowStatusChanged, &watching, [&](THostRow* changed) {
+            onReset = onReset || (changed == row && changed->Device.Status == hsOnReset);
+        });
     view.acHostReset->trigger();
     ASSERT_TRUE(WaitFor([&] { return !view.CommandBusy(); }));
     ASSERT_TRUE(onReset);

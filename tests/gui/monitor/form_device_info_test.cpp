@@ -5,7 +5,9 @@
 #include "core/common/posted_events.h"
 #include "core/monitor/station_list_model.h"
 #include "core/monitor/statistics_tree.h"
+#include "core/net/udp_socket.h"
 #include "core/snmp/mib_thread.h"
+#include "core/snmp/snmp_error.h"
 #include "gui/monitor/rate_chart.h"
 #include "monitor_test_support.h"
 
@@ -24,6 +26,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace MonitorTest;
 
@@ -390,6 +395,149 @@ TEST_F(DeviceMonitor, AStopThatLetsPendingMessagesRunFinishesThePollOnce) {
     EXPECT_FALSE(m_services.WaitVisible);
 }
 
+TEST_F(DeviceMonitor, AWindowDeletedWhileStopPollsOrTheIntervalBoxWaitsIsNotTouchedAgain) {
+    StartFleet({"--fleet", "3:1"});
+    auto open = [&] {
+        auto* monitor = new TFormDeviceInfo(Device(0, 0x1A0), kTimeout, m_services);
+        EXPECT_TRUE(WaitFor([&] { return !monitor->Requesting(); }));
+        monitor->SetPollInterval(kFastPoll);
+        monitor->StartPoll(TFormDeviceInfo::pkStatistics);
+        monitor->StartPoll(TFormDeviceInfo::pkWireless);
+        return monitor;
+    };
+    auto deleteLater = [](TFormDeviceInfo* monitor) {
+        QMetaObject::invokeMethod(
+            monitor, [monitor] { delete monitor; }, Qt::QueuedConnection);
+    };
+
+    // StopPolls: the statistics poll's stop lets the deletion run; the wireless-state poll
+    // is then the destructor's to finish, the stop touches nothing more.
+    TFormDeviceInfo* doomed = open();
+    QPointer<TFormDeviceInfo> watch(doomed);
+    deleteLater(doomed);
+    const int shows = m_services.WaitShows;
+    doomed->StopPolls();
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(m_services.WaitShows, shows + 1);
+    EXPECT_FALSE(m_services.WaitVisible);
+
+    // The interval box: the window goes while the box is open.
+    doomed = open();
+    watch = doomed;
+    m_services.InputAnswers = {QStringLiteral("5")};
+    m_services.WhileInputOpen = [doomed] { delete doomed; };
+    doomed->AskPollInterval(TFormDeviceInfo::pkStatistics);
+    EXPECT_TRUE(watch.isNull());
+
+    // ... or while the box's restart of its poll stops it.
+    doomed = open();
+    watch = doomed;
+    m_services.InputAnswers = {QStringLiteral("5")};
+    deleteLater(doomed);
+    doomed->AskPollInterval(TFormDeviceInfo::pkStatistics);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(m_services.WaitVisible);
+    // No poll of a deleted window runs on: the simulator sees no more requests for long.
+    VantorelTest::Spin(3 * kFastPoll);
+    EXPECT_TRUE(m_services.Boxes.empty()) << m_services.BoxLines().join('\n').toStdString();
+}
+
+TEST_F(DeviceMonitor, ARestartedStatisticsPollStartsANewSegment) {
+    StartFleet({"--fleet", "1:1"});
+    const QString ap = m_sim.Devices()[0].Address;
+    ASSERT_EQ(m_sim.Command(QStringLiteral("traffic %1 0").arg(ap)), QStringLiteral("ok"));
+    TFormDeviceInfo& monitor = OpenLoaded(Device(0, 0x1B0));
+    monitor.SetPollInterval(kFastPoll);
+    monitor.pgcDeviceInfo->setCurrentWidget(monitor.tbsStatistics);
+    monitor.tvStatistics->setCurrentIndex(monitor.StatisticsTree().LeafIndex(0));
+    const TRateChart* chart = monitor.Chart(TFormDeviceInfo::pkStatistics);
+    const TCounterHistory& history = monitor.History(TFormDeviceInfo::pkStatistics);
+    monitor.tbtnStartStatistics->click();
+    ASSERT_TRUE(WaitFor([&] { return chart->LinePoints(0).size() >= 2; }));
+
+    // Stopped while the device carries a burst; polled again once it is quiet.
+    monitor.tbtnStopStatistics->click();
+    const int before = history.SampleCount();
+    const qint64 stoppedAt = history.Latest(0).Time;
+    ASSERT_EQ(m_sim.Command(QStringLiteral("traffic %1 1000000").arg(ap)), QStringLiteral("ok"));
+    VantorelTest::Spin(500);
+    ASSERT_EQ(m_sim.Command(QStringLiteral("traffic %1 0").arg(ap)), QStringLiteral("ok"));
+    monitor.tbtnStartStatistics->click();
+    ASSERT_TRUE(WaitFor([&] { return history.SampleCount() >= before + 3; }));
+    monitor.tbtnStopStatistics->click();
+
+    // The first sample after the restart begins a segment, with no rate; the rates after it
+    // come from samples taken after it, so the burst while stopped shows nowhere.
+    const TCounterPoint resumed = history.Point(0, before);
+    EXPECT_TRUE(resumed.SegmentStart);
+    EXPECT_FALSE(resumed.Rate.has_value());
+    // At least the pause apart (less the answers' jitter: a segment's times follow the
+    // device's up-time from the host time of its first answer).
+    EXPECT_GE(resumed.Time - stoppedAt, 300);
+    for (int s = before + 1; s < history.SampleCount(); ++s) {
+        ASSERT_TRUE(history.Point(0, s).Rate.has_value()) << s;
+        EXPECT_EQ(*history.Point(0, s).Rate, 0.0) << s;
+    }
+    // The chart: two pieces with the stopped time between them, no rate above zero.
+    EXPECT_EQ(chart->SegmentCount(0), 2);
+    for (const QPointF& point : chart->LinePoints(0))
+        EXPECT_EQ(point.y(), 0.0);
+}
+
+// Runs in a child process: it takes away the process's last file handles and starts a poll.
+// Returns 0 when the poll that could not open its request manager stopped as a failed poll
+// does: Start available again, Stop not, no box.
+int MonitorPollCannotOpenScenario(const TDeviceInfo& device, TScriptedDialogServices& services) {
+    // A window of the child's own, gone before the child ends.
+    auto window = std::make_unique<TFormDeviceInfo>(device, 1000, services);
+    TFormDeviceInfo& monitor = *window;
+    monitor.show();
+    if (!WaitFor([&] { return !monitor.Requesting(); }))
+        return 10;
+    const size_t boxes = services.Boxes.size();
+    // The sanitizers' type checks meet the socket error's types before handles run out.
+    (void)ESocketError(QStringLiteral("warm-up")).Number();
+    (void)ESnmpError(QStringLiteral("warm-up"), 0).Message();
+    rlimit saved{};
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0)
+        return 11;
+    const int lowest = ::dup(0);
+    if (lowest < 0)
+        return 12;
+    ::close(lowest);
+    // One handle is left for the poll thread's event dispatcher; none for its socket.
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest + 1);
+    if (setrlimit(RLIMIT_NOFILE, &tight) != 0)
+        return 13;
+    monitor.tbtnStartStatistics->click();
+    const bool started = !monitor.tbtnStartStatistics->isEnabled();
+    const bool stopped = WaitFor(
+        [&] {
+            return !monitor.Polling(TFormDeviceInfo::pkStatistics) &&
+                   monitor.tbtnStartStatistics->isEnabled();
+        },
+        5000);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    if (!started)
+        return 14;
+    if (!stopped)
+        return 15;
+    if (monitor.tbtnStopStatistics->isEnabled() || monitor.PollThread(0) != nullptr)
+        return 16;
+    if (services.Boxes.size() != boxes || services.WaitVisible)
+        return 17;
+    window.reset();
+    return 0;
+}
+
+TEST_F(DeviceMonitor, APollWhoseManagerCannotOpenStopsAsAFailedPollDoes) {
+    StartFleet({"--fleet", "1:1"});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(MonitorPollCannotOpenScenario(Device(0, 0x1B0), m_services)),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DeviceMonitor, TheRefreshIntervalBoxSetsWholeSecondsAndRestartsItsOwnPoll) {
     StartFleet({"--fleet", "3:1"});
     TFormDeviceInfo& monitor = OpenLoaded(Device(0, 0x1A0));
@@ -513,6 +661,35 @@ TEST_F(DeviceMonitor, NewPreferencesReachTheMonitorThroughTheFrame) {
     EXPECT_EQ(monitor->Manager->RequestTimeout, 7000);
 }
 
+TEST_F(DeviceMonitor, TheStatisticsChartTakesTheLargerShareAndTheRoomAWindowGains) {
+    StartFleet({"--fleet", "1:1"});
+    TFormDeviceInfo& monitor = OpenLoaded(Device(0, 0x1B0));
+    monitor.resize(monitor.sizeHint());
+    monitor.pgcDeviceInfo->setCurrentWidget(monitor.tbsStatistics);
+    QCoreApplication::processEvents();
+    const int tree = monitor.tvStatistics->width();
+    const int chart = monitor.chStatistics->width();
+    EXPECT_GT(chart, 3 * tree / 2) << tree << " " << chart;
+    EXPECT_GE(chart, 400);
+    EXPECT_GE(tree, 120);
+    // Maximised (or just larger): every pixel gained goes to the chart.
+    const QSize larger(1400, 900);
+    monitor.resize(larger);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor.tvStatistics->width(), tree);
+    EXPECT_EQ(monitor.chStatistics->width(), chart + larger.width() - monitor.sizeHint().width());
+    // The lines say which counter they are.
+    EXPECT_EQ(monitor.chStatistics->Counters(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(monitor.chStatistics->LegendName(1), QStringLiteral("Tx unicast frames"));
+    EXPECT_EQ(monitor.chStatistics->LegendName(4), QStringLiteral("Tx error frames"));
+    monitor.resize(monitor.sizeHint());
+    QCoreApplication::processEvents();
+    const QLabel* legend = monitor.chStatistics->Legend();
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_GE(legend->height(), legend->heightForWidth(legend->width())) << "nothing cut off";
+    EXPECT_TRUE(monitor.chStatistics->LegendText().contains(QStringLiteral("Tx discarded frames")));
+}
+
 TEST_F(DeviceMonitor, TreeImagesAndFullExpandAndCollapse) {
     StartFleet({"--fleet", "1:1"});
     TFormDeviceInfo& monitor = OpenLoaded(Device(0, 0x1B0));
@@ -531,4 +708,7 @@ TEST_F(DeviceMonitor, TreeImagesAndFullExpandAndCollapse) {
     EXPECT_TRUE(tree.isExpanded(reception));
     EXPECT_EQ(StatisticsImage(tree, reception), 6);
     EXPECT_EQ(model.LeafIndex(0).data().toString(), QStringLiteral("Total bytes of Tx Frames :"));
+    // A leaf cut short in a narrow tree keeps its value in sight; its whole text is its tip.
+    EXPECT_EQ(tree.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(model.LeafIndex(0).data(Qt::ToolTipRole), model.LeafIndex(0).data());
 }

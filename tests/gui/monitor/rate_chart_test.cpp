@@ -1,13 +1,17 @@
 // The monitor's charts: rates from a history fed here (incremental updates, restarts, a
-// hidden chart catching up, the ten-minute period, the axis scale), and from the simulator
-// with a known traffic rate, with the export of what a chart shows.
+// hidden chart catching up, the period of the samples held with its time axis, the axis
+// scale with room above the lines, the legend's names), and from the simulator with a known
+// traffic rate, with the export of what a chart shows.
 
 #include "core/monitor/monitor_polls.h"
 #include "core/monitor/statistics_tree.h"
 #include "gui/monitor/rate_chart.h"
 #include "monitor_test_support.h"
+#include "support/small_file_system.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -48,6 +52,18 @@ private:
     quint32 m_upTime = 1000;
     qint64 m_hostMs = kStart;
 };
+
+// The time axis shows its labels: dark text under the plot, as drawn.
+bool TimeLabelsShown(TRateChart& chart) {
+    VantorelTest::Spin(50); // the chart lays itself out from the event loop
+    const QImage image = chart.grab().toImage();
+    const QRect plot = chart.chart()->plotArea().toRect().translated(chart.viewport()->pos());
+    int dark = 0;
+    for (int y = plot.bottom() + 3; y < std::min(image.height(), plot.bottom() + 24); ++y)
+        for (int x = plot.left(); x <= plot.right() && x < image.width(); ++x)
+            dark += QColor(image.pixel(x, y)).lightness() < 128;
+    return dark > 20;
+}
 
 QList<double> Rates(const QList<QPointF>& points) {
     QList<double> rates;
@@ -168,37 +184,125 @@ TEST_F(RateChart, AHiddenChartWaitsAndCatchesUpWhenShown) {
     EXPECT_EQ(m_chart.RebuildCount(), rebuilds);
 }
 
-TEST_F(RateChart, TheChartKeepsTenMinutesAndScalesItsAxis) {
+TEST_F(RateChart, TheTimeAxisSpansTheSamplesHeldWithTimeLabels) {
     m_chart.SetCounters({0});
     TFeeder feed(m_history);
-    for (int i = 0; i < 350; ++i) {
-        feed.Next(i < 320 ? 400 : 5'000'000, 1);
+    feed.Next(1000, 1);
+    m_chart.Sync();
+    const qint64 first = m_history.Latest(0).Time;
+    // A fresh poll starts at the left edge of a short axis and grows to the right.
+    for (int i = 0; i < 3; ++i) {
+        feed.Next(1000, 1);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(m_chart.TimeAxisMin(), first);
+    EXPECT_EQ(m_chart.TimeAxisMax(), first + TRateChart::kMinSpanMs);
+    // Past that, from the oldest sample to the newest.
+    for (int i = 0; i < 40; ++i) {
+        feed.Next(1000, 1);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(m_chart.TimeAxisMin(), first);
+    EXPECT_EQ(m_chart.TimeAxisMax(), m_history.Latest(0).Time);
+    EXPECT_EQ(m_chart.SinceMs(), first);
+    // Labelled times, as many as the width holds.
+    EXPECT_TRUE(TimeLabelsShown(m_chart));
+    EXPECT_GE(m_chart.TimeTickCount(), 4);
+    m_chart.resize(260, 300);
+    QCoreApplication::processEvents();
+    EXPECT_LE(m_chart.TimeTickCount(), 3);
+    EXPECT_GE(m_chart.TimeTickCount(), 2);
+}
+
+TEST_F(RateChart, AnHourOfSamplesStaysInFewPointsAndTheAxisScales) {
+    m_chart.SetCounters({0});
+    TFeeder feed(m_history);
+    const int samples = static_cast<int>(TCounterHistory::kKeepMs / TRateChart::kBucketMs) + 100;
+    for (int i = 0; i < samples; ++i) {
+        feed.Next(i < samples - 30 ? 400 : 5'000'000, 1);
         m_chart.Sync();
     }
     const QList<QPointF> points = m_chart.LinePoints(0);
     const qint64 latest = m_history.Latest(0).Time;
     ASSERT_FALSE(points.isEmpty());
-    EXPECT_GE(points.first().x(), latest - TRateChart::kSpanMs);
-    EXPECT_EQ(points.size(), 301);
-    EXPECT_EQ(m_chart.SinceMs(), latest - TRateChart::kSpanMs);
+    // The whole hour the history holds, in points of 12 s.
+    EXPECT_EQ(m_chart.SinceMs(), m_history.Point(0, 0).Time);
+    EXPECT_GE(m_chart.SinceMs(), latest - TCounterHistory::kKeepMs);
+    EXPECT_LE(m_chart.SinceMs(), latest - TCounterHistory::kKeepMs + TRateChart::kBucketMs);
+    EXPECT_EQ(m_chart.TimeAxisMin(), m_chart.SinceMs());
+    EXPECT_EQ(m_chart.BucketMs(), 12'000);
+    EXPECT_GE(points.first().x(), m_chart.SinceMs());
+    EXPECT_LE(points.size(), TRateChart::kMaxPoints + 1);
+    EXPECT_GE(points.size(), TRateChart::kMaxPoints - 1);
+    // Wider buckets came in a few steps, each a rebuild; the rest was incremental.
+    EXPECT_LE(m_chart.RebuildCount(), 8);
     // The axis moved to another multiple of its unit; the rates read the same.
     EXPECT_EQ(m_chart.AxisTitle(0), QStringLiteral("Mbytes/s"));
     EXPECT_NEAR(points.first().y(), 400.0, 1e-6);
     EXPECT_NEAR(points.last().y(), 5'000'000.0, 1e-3);
+    // Room above the highest line: 5 Mbytes/s on an axis to 6.
+    EXPECT_DOUBLE_EQ(m_chart.AxisMax(0), 6.0);
+    EXPECT_DOUBLE_EQ(m_chart.AxisStep(0), 1.0);
+    // Built from scratch, the same points.
+    m_chart.SetCounters({0});
+    EXPECT_EQ(m_chart.LinePoints(0), points);
+
+    EXPECT_EQ(TRateChart::BucketMsFor(0), TRateChart::kBucketMs);
+    EXPECT_EQ(TRateChart::BucketMsFor(600'000), TRateChart::kBucketMs);
+    EXPECT_EQ(TRateChart::BucketMsFor(600'001), 2 * TRateChart::kBucketMs);
+    EXPECT_EQ(TRateChart::BucketMsFor(3'600'000), 12'000);
+}
+
+TEST_F(RateChart, LinesAreNamedShortlyAndLeaveRoomAboveThem) {
+    m_chart.SetCounters({0, 1, 5});
+    TFeeder feed(m_history);
+    for (int i = 0; i < 5; ++i) {
+        feed.Next(200000, 180);
+        m_chart.Sync();
+    }
+    EXPECT_EQ(m_chart.LegendName(0), QStringLiteral("Tx bytes"));
+    EXPECT_EQ(m_chart.LegendName(1), QStringLiteral("Tx unicast frames"));
+    EXPECT_EQ(m_chart.LegendName(5), QStringLiteral("Rx bytes"));
+    EXPECT_EQ(m_chart.LegendName(2), QString());
+    // The legend under the chart names every line in full, on as many rows as it needs.
+    const QString legend = m_chart.LegendText();
+    for (const char* name : {"Tx bytes", "Tx unicast frames", "Rx bytes"})
+        EXPECT_TRUE(legend.contains(QLatin1String(name))) << legend.toStdString();
+    const int oneRow = m_chart.Legend()->height();
+    m_chart.resize(220, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GT(m_chart.Legend()->height(), oneRow);
+    EXPECT_GE(m_chart.Legend()->height(),
+              m_chart.Legend()->heightForWidth(m_chart.Legend()->width()));
+    // 200 kbytes/s on an axis to 250, labelled every 50; 180 packets/s on one to 200.
+    EXPECT_DOUBLE_EQ(m_chart.AxisMax(0), 250.0);
+    EXPECT_DOUBLE_EQ(m_chart.AxisStep(0), 50.0);
+    EXPECT_DOUBLE_EQ(m_chart.AxisMax(1), 200.0);
+    for (int counter : {0, 1})
+        for (const QPointF& point : m_chart.LinePoints(counter))
+            EXPECT_LT(point.y(), m_chart.AxisMax(counter) * (counter == 0 ? 1000 : 1) / 1.09);
 }
 
 TEST_F(RateChart, GaugesAreShownInPercent) {
     TCounterHistory quality(WirelessQualityCounters(), 1000);
-    TRateChart chart(quality);
-    chart.show();
+    // Inside a window, as wide and low as on the monitor's Wireless State tab.
+    QWidget window;
+    window.resize(670, 270);
+    TRateChart& chart = *new TRateChart(quality, &window);
+    chart.resize(window.size());
     chart.SetCounters({0, 1});
-    for (quint32 i = 0; i < 3; ++i) {
+    window.show();
+    for (quint32 i = 0; i < 30; ++i) {
         quality.AddSample(200 * (i + 1), {7, 15}, kStart + TRateChart::kBucketMs * i);
         chart.Sync();
     }
-    EXPECT_EQ(Rates(chart.LinePoints(0)), (QList<double>{47, 47, 47}));
-    EXPECT_EQ(Rates(chart.LinePoints(1)), (QList<double>{100, 100, 100}));
+    EXPECT_EQ(Rates(chart.LinePoints(0)), QList<double>(30, 47));
+    EXPECT_EQ(Rates(chart.LinePoints(1)), QList<double>(30, 100));
     EXPECT_EQ(chart.AxisTitle(0), QStringLiteral("%"));
+    EXPECT_TRUE(TimeLabelsShown(chart));
+    // 100 % stays clear of the frame.
+    EXPECT_GT(chart.AxisMax(1), 100.0);
+    EXPECT_EQ(chart.LegendName(1), QStringLiteral("Signal strength"));
 }
 
 TEST_F(ChartsAgainstTheSimulator, RatesMatchTheTrafficAndTheChartExportsWhatItShows) {
@@ -262,4 +366,30 @@ TEST_F(ChartsAgainstTheSimulator, RatesMatchTheTrafficAndTheChartExportsWhatItSh
     // Cancelled: nothing written, nothing said.
     monitor.tbtnExportStatistics->click();
     EXPECT_EQ(m_services.Boxes.size(), 1u);
+
+    // A full disk: an error box, and the file there before stays whole.
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        const QString full = disk.FilePath(QStringLiteral("rx.csv"));
+        {
+            QFile old(full);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write("old\r\n"), 5);
+        }
+        ASSERT_TRUE(disk.Fill());
+        const size_t boxes = m_services.Boxes.size();
+        m_services.FileAnswers = {full};
+        monitor.tbtnExportStatistics->click();
+        disk.Release();
+        ASSERT_EQ(m_services.Boxes.size(), boxes + 1);
+        // "Cannot create" where the full disk refuses even the temporary file.
+        EXPECT_TRUE(m_services.Boxes.back().Text.startsWith(QStringLiteral("Cannot write")) ||
+                    m_services.Boxes.back().Text.startsWith(QStringLiteral("Cannot create")))
+            << m_services.Boxes.back().Text.toStdString();
+        QFile old(full);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old\r\n"));
+    }
 }
