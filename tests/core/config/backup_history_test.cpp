@@ -3,9 +3,11 @@
 
 #include "config_test_support.h"
 
+#include "core/common/error.h"
 #include "core/config/backup_history.h"
 #include "core/config/backup_settings.h"
 #include "core/config/profile_file.h"
+#include "support/small_file_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,8 +133,9 @@ TEST(BackupSchedule, TheNextRunFollowsTheIntervalAndAMissedRunIsNow) {
         SCOPED_TRACE(BackupIntervalKey(c.interval).toStdString() + " " +
                      c.last.toString(Qt::ISODate).toStdString());
         EXPECT_EQ(next.isValid(), c.next.isValid());
-        if (c.next.isValid())
+        if (c.next.isValid()) {
             EXPECT_EQ(next, std::max(c.next, now));
+        }
     }
     // Never ran, daily: the next 02:00 from now, not now.
     TBackupSettings daily;
@@ -169,4 +172,27 @@ TEST(BackupSchedule, SettingsSaveAndLoadAndBadValuesKeepTheirDefaults) {
     EXPECT_EQ(loaded.Keep, TBackupHistory::kDefaultKeep);
     EXPECT_EQ(loaded.DailyAt, QTime(2, 0));
     EXPECT_EQ(problems.size(), 3) << problems.join("\n").toStdString();
+}
+
+TEST(BackupHistory, OnAFullDiskAStoreFailsAndRemovesNothing) {
+    for (const auto mode : TestSupport::SmallFileSystem::Modes()) {
+        TestSupport::SmallFileSystem disk(mode);
+        ASSERT_TRUE(disk.IsValid()) << disk.ErrorText().toStdString();
+        SCOPED_TRACE(disk.What().toStdString());
+        TBackupHistory history(disk.Path(), false, 1);
+        const TDeviceInfo a = Host(1, kAllFeatures, "a", "127.0.1.1");
+        history.Store(a, ProfileWith("old"), Utc(1));
+        ASSERT_TRUE(disk.Fill());
+        TProfileFile big = ProfileWith("new");
+        for (int i = 0; i < 400; ++i) // more than the blocks a tmpfs may have left in a file
+            big.WriteString("Filler", QStringLiteral("Key %1").arg(i), QString(60, u'x'));
+        EXPECT_THROW(history.Store(a, big, Utc(2)), EError);
+        disk.Release();
+        // The old backup is whole and still the only one.
+        const QList<TBackupEntry> backups = history.Backups(a.Address);
+        ASSERT_EQ(backups.size(), 1);
+        TProfileFile kept;
+        kept.Load(backups.front().Path);
+        EXPECT_EQ(kept.ReadString("Wireless", "SSID", ""), "old");
+    }
 }
