@@ -2,7 +2,10 @@
 # One configuration page onto a simulated fleet through `vantorel-cli config apply`: the
 # preview (--dry-run) of N devices, the apply of the Wireless page to all of them 8 at a time,
 # and, in the same run, the same writes sent one device at a time (--jobs 1). Prints the times
-# and the ratio of the two applies. Loopback only.
+# and the ratio of the two applies. Then, with the station's hosts view (offscreen) polling the
+# same fleet, a scheduled backup of every device (fleet_backup_bench): the GUI thread's longest
+# stall and the longest gap between two polls of one row, without and during the backup.
+# Loopback only.
 #
 #   bench/fleet_config_bench.sh [BUILD_DIR] [N=1000]
 #
@@ -13,7 +16,7 @@ build=${1:-build}
 count=${2:-1000}
 bin="$build/bin"
 . "$(dirname "$0")/lib.sh"
-require_bins "$build" vantorel-devsim vantorel-cli
+require_bins "$build" vantorel-devsim vantorel-cli fleet_backup_bench
 [ "$count" -ge 2 ] && [ "$count" -le 2000 ] || { echo "N: 2..2000" >&2; exit 2; }
 make_workdir
 
@@ -60,4 +63,10 @@ t_serial=$took
 echo "devices: $count"
 echo "preview per device: $((t_preview * 1000 / count)) us"
 awk -v a="$t_apply" -v s="$t_serial" 'BEGIN { printf "ratio apply 8 at a time / one at a time: %.3f\n", a / s }'
+
+echo "scheduled backup while the hosts view polls (refresh 2000 ms, 4 devices at a time):"
+# The discovery's replies come to the trap port: one of our own, from the simulator's range.
+trap_port=$((port + 1))
+timeout 600 "$bin/fleet_backup_bench" --port "$port" --trap-port "$trap_port" --devices "$count" \
+    --seconds 10 --refresh 2000 --jobs 4 || echo "fleet_backup_bench: exit $?"
 exec 3>&-

@@ -52,7 +52,9 @@ QString TBackupHistory::DeviceFolder(const QString& address) const {
 QList<TBackupEntry> TBackupHistory::Backups(const QString& address) const {
     QList<TBackupEntry> entries;
     const QDir dir(DeviceFolder(address));
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.cfg")}, QDir::Files)) {
+    // Only this device's names: a flat folder holds every device's backups.
+    for (const QFileInfo& info :
+         dir.entryInfoList({address + QStringLiteral("_*.cfg")}, QDir::Files)) {
         const std::optional<TBackupFileName> name = ParseBackupFileName(info.fileName());
         if (name && name->Address == address)
             entries.append({info.filePath(), *name});
