@@ -101,10 +101,18 @@ bool TBackupRun::Start(const QStringList& addresses, const QString& folder, int 
         TBackupHistory history(folder, false, keep);
         std::atomic<int> next{0};
         const auto job = [&] {
-            std::unique_ptr<TOidManager> manager = m_managers();
+            std::unique_ptr<TOidManager> manager;
             for (int i = next++; i < addresses.size() && !m_stop; i = next++) {
-                const TDeviceBackupResult result =
-                    BackupDeviceToHistory(*manager, addresses[i], history, when);
+                TDeviceBackupResult result;
+                try {
+                    // Made here: a manager that cannot open fails its devices, not the run.
+                    if (!manager)
+                        manager = m_managers();
+                    result = BackupDeviceToHistory(*manager, addresses[i], history, when);
+                } catch (const std::exception& error) {
+                    result.Address = addresses[i];
+                    result.Text = QString::fromLocal8Bit(error.what());
+                }
                 std::lock_guard lock(m_mutex);
                 m_done.emplace_back(i, result);
                 post();

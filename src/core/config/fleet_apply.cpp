@@ -301,7 +301,7 @@ RunFleetApply(const QStringList& addresses, const TProfileFile& profile,
     std::mutex doneMutex;
     // One request manager per thread, used by that thread only.
     const auto job = [&]() {
-        std::unique_ptr<TOidManager> manager = managers();
+        std::unique_ptr<TOidManager> manager;
         for (int i = next++; i < addresses.size(); i = next++) {
             TFleetDeviceResult result;
             try {
@@ -309,8 +309,12 @@ RunFleetApply(const QStringList& addresses, const TProfileFile& profile,
                     result.Address = addresses[i];
                     result.State = TFleetDeviceState::Failed;
                     result.Text = QStringLiteral("not started");
-                } else
+                } else {
+                    // Made here: a manager that cannot open fails its devices, not the run.
+                    if (!manager)
+                        manager = managers();
                     result = ApplyProfileToDevice(*manager, addresses[i], profile, options, write);
+                }
             } catch (const std::exception& error) {
                 result.Address = addresses[i];
                 result.State = TFleetDeviceState::Failed;

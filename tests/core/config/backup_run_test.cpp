@@ -141,3 +141,12 @@ TEST_F(BackupRun, TheSchedulerRunsWhenDueAndSaysSoForTheStatusBar) {
     EXPECT_TRUE(scheduler.StatusText().endsWith(": 1 device, 0 failed"));
     EXPECT_GT(scheduler.NextRun(), now); // an hour after this run
 }
+
+TEST_F(BackupRun, AManagerThatCannotOpenFailsItsDevicesAndTheRunEnds) {
+    TBackupRun run([]() -> std::unique_ptr<TOidManager> { throw EError("no socket"); });
+    ASSERT_TRUE(run.Start(Addresses(), m_dir.path(), 30, 2));
+    Wait([&] { return !run.Busy(); });
+    ASSERT_FALSE(run.Busy());
+    EXPECT_EQ(run.Summary().Failed, 4);
+    EXPECT_EQ(run.Results()[0].Text, "no socket");
+}

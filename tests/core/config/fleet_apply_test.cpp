@@ -272,3 +272,18 @@ TEST_F(FleetApply, TheRunObjectMutesItsDevicesAndRecordsAnEventPerDevice) {
     EXPECT_EQ(stored, 2);
     EXPECT_EQ(failed, 1);
 }
+
+TEST_F(FleetApply, AManagerThatCannotOpenFailsItsDevicesNotTheRun) {
+    const TOidManagerFactory broken = []() -> std::unique_ptr<TOidManager> {
+        throw EError(QStringLiteral("no socket"));
+    };
+    TFleetApplyOptions options;
+    options.Jobs = 2;
+    const QList<TFleetDeviceResult> results =
+        RunFleetApply(Addresses({0, 1, 2}), Profile(), options, false, broken);
+    ASSERT_EQ(results.size(), 3);
+    for (const TFleetDeviceResult& result : results) {
+        EXPECT_EQ(result.State, TFleetDeviceState::Failed);
+        EXPECT_EQ(result.Text, "no socket");
+    }
+}
