@@ -26,4 +26,3 @@ int ConfigApply(TCliContext& context);
 // config diff DIR_A DIR_B: the devices whose newest backups in the two folders differ, with
 // the keys that differ (never their values: they can be secrets). Exit 1 when any differ.
 int ConfigFolderDiff(TCliContext& context, const QString& folderA, const QString& folderB);
-

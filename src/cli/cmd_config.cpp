@@ -261,7 +261,8 @@ TCliCommand ConfigCommand() {
         if (!importing && !applying &&
             (context.Options.Has(QStringLiteral("pages")) ||
              context.Options.Has(QStringLiteral("reset"))))
-            throw ECliUsage(QStringLiteral("--pages and --reset belong to config import and apply"));
+            throw ECliUsage(
+                QStringLiteral("--pages and --reset belong to config import and apply"));
         if (!applying && context.Options.Has(QStringLiteral("dry-run")))
             throw ECliUsage(QStringLiteral("--dry-run belongs to config apply"));
         for (const char* option : {"hosts", "target", "jobs", "wait", "trap-port"}) {

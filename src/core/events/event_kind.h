@@ -38,8 +38,9 @@ enum class TEventKind : int {
     FirmwareUpgraded,
     FirmwareNotVerified,
     FirmwareFailed,
-    BackupDone,   // a scheduled configuration backup run in which every device was saved
-    BackupFailed, // one in which some device was not
+    // A scheduled configuration backup run in which every device was saved, or not.
+    BackupDone,
+    BackupFailed,
     Suppressed, // the "N events suppressed" row of the rate cap
 };
 inline constexpr int kEventKindCount = static_cast<int>(TEventKind::Suppressed) + 1;

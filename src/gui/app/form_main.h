@@ -156,7 +156,8 @@ private:
     std::unique_ptr<TOrvManager> FOrvManager;
     std::unique_ptr<TTrapLog> m_trapLog;
     TFrameEvents* m_events = nullptr; // a child object of the frame
-    TFrameBackups* m_backups = nullptr; // a child object of the frame
+    // Scheduled backups and the fleet configuration commands; a child object of the frame.
+    TFrameBackups* m_backups = nullptr;
     QPointer<QWidget> m_hostsView;
     QPointer<QWidget> m_trapView;
     QList<QPointer<QMenu>> m_mergedMenus;
