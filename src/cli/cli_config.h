@@ -19,10 +19,10 @@ LeaveOutLoader(TCfgDialogModel& pages,
 // each, N devices at a time; one summary line per device. Exit 1 when any device has no file
 // (silent, or an error: also a device that answered and then stopped answering).
 int ConfigBackup(TCliContext& context);
+// config apply FILE (--hosts FILE.hst | HOST...) [--pages LIST] [--dry-run] [--jobs N] [--reset]
+// [--json]: the file onto every device, the changed pages only; a preview with --dry-run.
+// Exit 0 when every device was written or already matched (dry run: could take the file).
+int ConfigApply(TCliContext& context);
 // config diff DIR_A DIR_B: the devices whose newest backups in the two folders differ, with
 // the keys that differ (never their values: they can be secrets). Exit 1 when any differ.
 int ConfigFolderDiff(TCliContext& context, const QString& folderA, const QString& folderB);
-
-// "ADDRESS_NAME_YYYYMMDD-HHMMSS.cfg": the device name (its product type name when it has none)
-// with the characters a file name cannot hold made "_".
-QString BackupFileName(const TDeviceInfo& host, const QDateTime& when);

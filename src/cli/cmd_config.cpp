@@ -1,4 +1,4 @@
-// config export|import|diff|backup: a device's configuration pages through the same page
+// config export|import|diff|backup|apply: a device's configuration pages through the same page
 // models and file format as the station's configuration dialogs.
 
 #include "cli/cli_commands.h"
@@ -169,7 +169,9 @@ LeaveOutLoader(TCfgDialogModel& pages,
 TCliCommand ConfigCommand() {
     TCliCommand command;
     command.Name = QStringLiteral("config");
-    command.Synopsis = QStringLiteral("export HOST FILE|import HOST FILE|diff A B|backup DIR");
+    command.Synopsis = QStringLiteral(
+        "export HOST FILE|import HOST FILE|diff A B|backup DIR|apply FILE (--hosts FILE.hst | "
+        "HOST...)");
     command.Description = QStringLiteral(
         "The configuration pages of an access point, Bridge or WEB, in the configuration\n"
         "file of the station's dialogs (product type and features read from the device).\n"
@@ -194,29 +196,44 @@ TCliCommand ConfigCommand() {
         "configuration pages) or ADDRESS<TAB>error<TAB>TEXT (also for a device that\n"
         "stopped answering part-way), then the totals; exit status 1 when any device\n"
         "produced no file (silent or error), so that a job run from cron notices.\n"
+        "apply: FILE onto every device of --hosts or the HOSTs, --jobs devices at a time.\n"
+        "Each device is read first; only the pages whose keys change are written, after the\n"
+        "checks of import. Every page the file holds is applied but the IP page, which\n"
+        "--pages may name for one device only; the device name stays each device's own.\n"
+        "One line per device, ADDRESS (NAME)<TAB>STATE<TAB>PAGES or WHY, with the keys\n"
+        "that change below it (\"  section/key: old -> new\", secrets as \"(secret\n"
+        "changed)\"); states: written, matching, differs (--dry-run), silent, wrong type,\n"
+        "missing page, refused, failed; then the totals. --dry-run reads and prints, and\n"
+        "writes nothing. Exit status 0 when every device was written or already matched\n"
+        "(--dry-run: when every device can take the file), 1 otherwise, 2 for bad\n"
+        "arguments. --reset restarts each device whose pages were written.\n"
         "Pages whose variables the device lacks are left out, with a note on standard error\n"
         "(backup: on the device's line).");
     command.ValueOptions = {QStringLiteral("pages"),  QStringLiteral("hosts"),
                             QStringLiteral("target"), QStringLiteral("jobs"),
                             QStringLiteral("wait"),   QStringLiteral("trap-port")};
-    command.FlagOptions = {QStringLiteral("reset")};
+    command.FlagOptions = {QStringLiteral("reset"), QStringLiteral("dry-run")};
     command.OptionHelp = {
         {QStringLiteral("pages"),
          {QStringLiteral("PAGES"),
-          QStringLiteral("config import: only these pages, by tab caption or section (the IP "
-                         "page only when named)")}},
+          QStringLiteral("config import and apply: only these pages, by tab caption or section "
+                         "(the IP page only when named)")}},
         {QStringLiteral("reset"),
-         {QString(), QStringLiteral("config import: restart the device after pages were written")}},
+         {QString(), QStringLiteral("config import and apply: restart the device after pages "
+                                    "were written")}},
+        {QStringLiteral("dry-run"),
+         {QString(), QStringLiteral("config apply: print what each device would get, write "
+                                    "nothing")}},
         {QStringLiteral("hosts"),
          {QStringLiteral("FILE"),
-          QStringLiteral("config backup: the devices of this host table (.hst)")}},
+          QStringLiteral("config backup and apply: the devices of this host table (.hst)")}},
         {QStringLiteral("target"),
          {QStringLiteral("ADDRESS"),
           QStringLiteral("config backup: the devices a discovery finds there (an address, a "
                          "broadcast address or a CIDR range)")}},
         {QStringLiteral("jobs"),
          {QStringLiteral("N"),
-          QStringLiteral("config backup: devices exported at a time (1..64, default 8)")}},
+          QStringLiteral("config backup and apply: devices at a time (1..64, default 8)")}},
         {QStringLiteral("wait"),
          {QStringLiteral("MS"),
           QStringLiteral("config backup --target: how long to collect answers (default 3000)")}},
@@ -232,19 +249,29 @@ TCliCommand ConfigCommand() {
         QStringLiteral("--port 16100 config backup --hosts site.hst backups/monday"),
         QStringLiteral("--port 16100 config backup --target 127.0.1.0/24 --trap-port 16200 "
                        "backups/tuesday --jobs 4"),
-        QStringLiteral("config diff backups/monday backups/tuesday")};
+        QStringLiteral("config diff backups/monday backups/tuesday"),
+        QStringLiteral("--port 16100 config apply lobby.cfg --hosts site.hst --pages Wireless "
+                       "--dry-run"),
+        QStringLiteral("--port 16100 config apply lobby.cfg 127.0.1.2 127.0.1.3 --reset")};
     command.Run = [](TCliContext& context) {
         const QString action = context.Args.value(0);
         const bool importing = action == u"import";
         const bool backup = action == u"backup";
-        if (!importing && (context.Options.Has(QStringLiteral("pages")) ||
-                           context.Options.Has(QStringLiteral("reset"))))
-            throw ECliUsage(QStringLiteral("--pages and --reset belong to config import"));
-        if (!backup) {
-            for (const char* option : {"hosts", "target", "jobs", "wait", "trap-port"})
-                if (context.Options.Has(QString::fromLatin1(option)))
-                    throw ECliUsage(
-                        QStringLiteral("--%1 belongs to config backup").arg(QLatin1String(option)));
+        const bool applying = action == u"apply";
+        if (!importing && !applying &&
+            (context.Options.Has(QStringLiteral("pages")) ||
+             context.Options.Has(QStringLiteral("reset"))))
+            throw ECliUsage(
+                QStringLiteral("--pages and --reset belong to config import and apply"));
+        if (!applying && context.Options.Has(QStringLiteral("dry-run")))
+            throw ECliUsage(QStringLiteral("--dry-run belongs to config apply"));
+        for (const char* option : {"hosts", "target", "jobs", "wait", "trap-port"}) {
+            const bool applies = QByteArray(option) == "hosts" || QByteArray(option) == "jobs";
+            if (!backup && !(applying && applies) &&
+                context.Options.Has(QString::fromLatin1(option)))
+                throw ECliUsage(QStringLiteral("--%1 belongs to config backup%2")
+                                    .arg(QLatin1String(option),
+                                         applies ? QStringLiteral(" and apply") : QString()));
         }
         if (action == u"export")
             return Export(context);
@@ -254,7 +281,9 @@ TCliCommand ConfigCommand() {
             return Diff(context);
         if (backup)
             return ConfigBackup(context);
-        throw ECliUsage(QStringLiteral("config needs export, import, diff or backup"));
+        if (applying)
+            return ConfigApply(context);
+        throw ECliUsage(QStringLiteral("config needs export, import, diff, backup or apply"));
     };
     return command;
 }

@@ -6,6 +6,7 @@
 #include "cli/cli_output.h"
 
 #include "core/common/ipv4.h"
+#include "core/config/backup_history.h"
 #include "core/config/config_diff.h"
 #include "core/config/config_file.h"
 #include "core/config/config_host.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <atomic>
 #include <map>
@@ -47,7 +47,7 @@ TBackupResult BackupDevice(TOidManager& manager, const QString& address, const Q
             return result;
         }
         const QString path =
-            QDir(folder).filePath(BackupFileName(host, QDateTime::currentDateTime()));
+            QDir(folder).filePath(BackupFileName(host, QDateTime::currentDateTimeUtc()));
         TCfgDialogModel pages(*dialog, host, &manager);
         int present = 0;
         for (int i = 0; i < pages.PageCount(); ++i)
@@ -112,25 +112,23 @@ struct TBackupFile {
 };
 
 std::map<quint32, TBackupFile> NewestBackups(const QString& folder, QTextStream& err) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3})_(.*)_(\\d{8}-\\d{6})\\.cfg$"));
     const QDir dir(folder);
     if (!dir.exists())
         throw EError(QStringLiteral("%1: no such folder").arg(folder));
     std::map<quint32, TBackupFile> newest;
     for (const QFileInfo& info :
          dir.entryInfoList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        const QRegularExpressionMatch match = pattern.match(info.fileName());
-        const std::optional<uint32_t> address =
-            match.hasMatch() ? ParseIpv4(match.captured(1)) : std::nullopt;
-        if (!address) {
+        const std::optional<TBackupFileName> name = ParseBackupFileName(info.fileName());
+        if (!name) {
             err << info.filePath() << ": not a backup file name, left out\n";
             continue;
         }
-        TBackupFile file{match.captured(1), match.captured(2), match.captured(3), info.filePath()};
-        auto it = newest.find(*address);
+        const uint32_t address = *ParseIpv4(name->Address);
+        TBackupFile file{name->Address, name->Name,
+                         name->Time.toString(QStringLiteral("yyyyMMdd-HHmmss")), info.filePath()};
+        auto it = newest.find(address);
         if (it == newest.end() || it->second.Stamp < file.Stamp)
-            newest[*address] = file;
+            newest[address] = file;
     }
     return newest;
 }
@@ -140,13 +138,6 @@ QString DeviceLabel(const TBackupFile& file) {
 }
 
 } // namespace
-
-QString BackupFileName(const TDeviceInfo& host, const QDateTime& when) {
-    const QString name =
-        host.DeviceName.isEmpty() ? ProductTypeName(host.ProductType) : host.DeviceName;
-    return QStringLiteral("%1_%2_%3.cfg")
-        .arg(host.Address, FileNameText(name), when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-}
 
 int ConfigBackup(TCliContext& context) {
     if (context.Args.size() != 2)

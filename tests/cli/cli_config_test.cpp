@@ -578,6 +578,35 @@ TEST_F(CliConfigSnmpd, ExportsThePagesItServesAndImportsEncryption) {
     EXPECT_TRUE(lines[3].endsWith("\t0000000000")) << lines[3].toStdString();
 }
 
+// config apply onto Net-SNMP's agent: its own file matches, one key changed is the preview's
+// one line, and the apply writes that page only (the file is put back after).
+TEST_F(CliConfigSnmpd, ConfigApplyPreviewsAndWritesTheOneChangedPage) {
+    const QString own = m_dir.filePath("own.cfg");
+    ASSERT_EQ(Run({"config", "export", "127.0.0.1", own}).code, 0);
+    const TRun same = Run({"config", "apply", own, "127.0.0.1", "--dry-run"});
+    EXPECT_EQ(same.code, 0) << same.out.toStdString() << same.err.toStdString();
+    EXPECT_TRUE(same.out.startsWith("127.0.0.1 (snmpd-bridge)\tmatching\n"))
+        << same.out.toStdString();
+
+    TProfileFile file;
+    file.Load(own);
+    file.WriteBool("Filter", "IPX", false);
+    const QString changed = m_dir.filePath("changed.cfg");
+    file.Save(changed);
+    const TRun dry = Run({"config", "apply", changed, "127.0.0.1", "--dry-run"});
+    EXPECT_EQ(dry.code, 0);
+    EXPECT_TRUE(dry.out.startsWith("127.0.0.1 (snmpd-bridge)\tdiffers\tFilter\n"
+                                   "  Filter/IPX: 1 -> 0\n"))
+        << dry.out.toStdString();
+    const TRun applied = Run({"config", "apply", changed, "127.0.0.1"});
+    EXPECT_EQ(applied.code, 0) << applied.err.toStdString();
+    EXPECT_TRUE(applied.out.startsWith("127.0.0.1 (snmpd-bridge)\twritten\tFilter\n"))
+        << applied.out.toStdString();
+    EXPECT_TRUE(Run({"config", "apply", changed, "127.0.0.1", "--dry-run"})
+                    .out.startsWith("127.0.0.1 (snmpd-bridge)\tmatching\n"));
+    EXPECT_EQ(Run({"config", "apply", own, "127.0.0.1"}).code, 0);
+}
+
 TEST_F(CliConfigSnmpd, FilterBridgeModeAndAdvancedGoBothWays) {
     const QString path = m_dir.filePath("bridge.cfg");
     ASSERT_EQ(Run({"config", "export", "127.0.0.1", path}).code, 0);

@@ -245,6 +245,7 @@ TEST(BashCompletion, OffersTheWordsTheToolTakesWhereItTakesThem) {
         {"vantorel-cli watch --r", {"--rules"}},
         {"vantorel-cli firmware rollout x.dwn --re", {"--report", "--retries", "--retry-interval"}},
         {"vantorel-cli firmware --ca", {"--canary"}},
+        {"vantorel-cli config apply site.cfg --d", {"--dry-run"}},
         {"vantorel-cli discover --t", {"--target", "--tftp-port", "--timeout", "--trap-port"}},
         {"vantorel-cli get --t", {"--tftp-port", "--timeout"}},
         {"vantorel-cli traps --c", {"--community", "--count"}},

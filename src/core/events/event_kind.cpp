@@ -38,6 +38,8 @@ constexpr std::array<TKindRow, kEventKindCount> kKinds = {{
     {TEventKind::FirmwareNotVerified, "firmware_not_verified", "firmware not verified", S::Warning,
      true},
     {TEventKind::FirmwareFailed, "firmware_failed", "firmware failed", S::Critical, true},
+    {TEventKind::BackupDone, "backup_done", "backup done", S::Information, false},
+    {TEventKind::BackupFailed, "backup_failed", "backup failed", S::Warning, false},
     {TEventKind::Suppressed, "suppressed", "suppressed", S::Warning, true},
 }};
 

@@ -38,6 +38,9 @@ enum class TEventKind : int {
     FirmwareUpgraded,
     FirmwareNotVerified,
     FirmwareFailed,
+    // A scheduled configuration backup run in which every device was saved, or not.
+    BackupDone,
+    BackupFailed,
     Suppressed, // the "N events suppressed" row of the rate cap
 };
 inline constexpr int kEventKindCount = static_cast<int>(TEventKind::Suppressed) + 1;

@@ -10,6 +10,8 @@
 #include "gui/app/mdi_tiling.h"
 #include "gui/app/qt_dialog_services.h"
 #include "gui/app/station_manual.h"
+#include "gui/config/fleet/frame_backups.h"
+#include "gui/config/fleet/pref_backups_page.h"
 #include "gui/events/frame_events.h"
 #include "gui/events/pref_alerts_page.h"
 #include "gui/traps/form_trap_info.h"
@@ -71,6 +73,7 @@ TFormMain::TFormMain(TOptions options, QWidget* parent)
 
     m_events = new TFrameEvents(*this, m_options.Settings,
                                 {m_options.EventLogPath, m_options.EventNotifications});
+    m_backups = new TFrameBackups(*this, m_options.Settings, Services(), m_events->Station());
     CreateActions();
     CreateMenus();
 
@@ -320,6 +323,7 @@ QMdiSubWindow* TFormMain::AddChild(QWidget* child) {
         });
     });
     m_events->AttachChild(child);
+    m_backups->AttachChild(child);
     sub->show();
     UpdateActions();
     return sub;
@@ -367,9 +371,11 @@ void TFormMain::acPreferencesExecute() {
     m_preferencesOpen = true;
     TFormPreferences dialog(CurrentSettings(), Services(), this);
     TPrefAlertsPage* alerts = m_events->AddPreferencesPage(dialog);
+    TPrefBackupsPage* backups = m_backups->AddPreferencesPage(dialog);
     if (Services().ExecDialog(dialog) == QDialog::Accepted) {
         ApplyPreferences(dialog.Settings());
         m_events->ApplyPreferencesPage(*alerts);
+        m_backups->ApplyPreferencesPage(*backups);
     }
     m_preferencesOpen = false;
 }

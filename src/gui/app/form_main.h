@@ -20,6 +20,7 @@ class QSettings;
 class QUrl;
 class TAboutBox;
 class TDialogServices;
+class TFrameBackups;
 class TFrameEvents;
 class TTrapLog;
 class TTrapLogModel;
@@ -95,6 +96,7 @@ public:
     TTrapLog& TrapLog() { return *m_trapLog; }
     // Events: the station's engine, the Events view, notifications, the tray and the counter.
     TFrameEvents& Events() { return *m_events; }
+    TFrameBackups& Backups() { return *m_backups; }
 
     // Actions (captions, hints and enabling as the frame's menus show them).
     QAction* acDeviceList;
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<TOrvManager> FOrvManager;
     std::unique_ptr<TTrapLog> m_trapLog;
     TFrameEvents* m_events = nullptr; // a child object of the frame
+    // Scheduled backups and the fleet configuration commands; a child object of the frame.
+    TFrameBackups* m_backups = nullptr;
     QPointer<QWidget> m_hostsView;
     QPointer<QWidget> m_trapView;
     QList<QPointer<QMenu>> m_mergedMenus;
