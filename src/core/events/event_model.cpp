@@ -126,7 +126,10 @@ int TEventModel::RowOf(quint64 id) const {
 }
 
 void TEventModel::Tally(const TEventRecord& record, int sign) {
-    if (record.Acknowledged || record.Severity == TEventSeverity::Information)
+    // A muted host's events (maintenance, or the station's own upgrade or store and the
+    // restart after it) are kept in the view but are no alerts: a rollout of a thousand
+    // devices must not leave a thousand of them. Muted is set once, when the row is raised.
+    if (record.Acknowledged || record.Muted || record.Severity == TEventSeverity::Information)
         return;
     m_unackAlerts += sign;
     if (record.Severity == TEventSeverity::Critical)

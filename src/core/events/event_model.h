@@ -71,7 +71,8 @@ public:
     int AcknowledgeThrough(quint64 throughId);
     quint64 LastId() const { return m_rows.empty() ? 0 : m_rows.back().Id; }
 
-    // Unacknowledged rows of severity warning or critical, and of critical alone.
+    // Unacknowledged rows of severity warning or critical, and of critical alone; rows raised
+    // while their host was muted are not counted.
     int UnacknowledgedAlerts() const { return m_unackAlerts; }
     int UnacknowledgedCriticals() const { return m_unackCriticals; }
 

@@ -87,14 +87,23 @@ TEST(EventModel, CountsUnacknowledgedWarningsAndCriticals) {
     model.Add(Record(2, TEventSeverity::Warning));
     model.Add(Record(3, TEventSeverity::Critical));
     model.Add(Record(4, TEventSeverity::Critical));
+    // Raised while their hosts were muted: shown, never counted (nor when acknowledged).
+    for (quint64 id : {5, 6}) {
+        TEventRecord muted =
+            Record(id, id == 5 ? TEventSeverity::Warning : TEventSeverity::Critical);
+        muted.Muted = true;
+        model.Add(muted);
+    }
     model.FlushChanges();
+    EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(model.UnacknowledgedAlerts(), 3);
     EXPECT_EQ(model.UnacknowledgedCriticals(), 2);
-    model.Acknowledge({3});
+    model.Acknowledge({3, 6});
     model.FlushChanges();
+    EXPECT_EQ(model.UnacknowledgedAlerts(), 2);
     EXPECT_EQ(model.UnacknowledgedCriticals(), 1);
-    model.SetMaxRows(2); // the oldest two go; 4 (critical, unacknowledged) stays
+    model.SetMaxRows(4); // the oldest two go; 4 (critical, unacknowledged) stays
     model.FlushChanges();
     EXPECT_EQ(model.UnacknowledgedAlerts(), 1);
     EXPECT_EQ(model.UnacknowledgedCriticals(), 1);
