@@ -155,6 +155,10 @@ TCliCommand WatchCommand() {
         };
 
         QTimer rediscovery;
+        // The first discovery takes stock; devices found by a later one are new. Both live
+        // as long as the loop: the discovery's callbacks and the timer refer to them.
+        bool stock = true;
+        QString failure;
         if (byHosts) {
             try {
                 ReadHostRecords(
@@ -167,8 +171,6 @@ TCliCommand WatchCommand() {
             }
             hosts.StartPolls();
         } else {
-            // The first discovery takes stock; devices found by a later one are new.
-            bool stock = true;
             manager.OnDiscoveryResponse = [&](const TORVResponse& response) {
                 if (response.ProductType == 0 || hosts.Model().HostExists(response.Agent))
                     return;
@@ -177,7 +179,6 @@ TCliCommand WatchCommand() {
                 else
                     hosts.AddDiscoveredHosts({response.Agent});
             };
-            QString failure;
             manager.OnMessage = [&failure](const QString& text, const QString&) { failure = text; };
             manager.Discover();
             if (!failure.isEmpty())

@@ -183,7 +183,7 @@ TEST(CliWatch, TextLinesFromADiscoveredFleet) {
     QThread::msleep(2500); // the discovery and the first polls
     ASSERT_EQ(sim.Command("silent " + sim.Devices()[1].Address), "ok");
     QThread::msleep(3000);
-    EXPECT_EQ(watch.Stop(), 0);
+    EXPECT_EQ(watch.Stop(), 0) << watch.Errors().toStdString();
     // The first discovery takes stock: no "new device"; then one offline line.
     ASSERT_EQ(watch.Lines().size(), 1) << watch.Lines().join('\n').toStdString();
     const QList<QByteArray> fields = watch.Lines()[0].split('\t');

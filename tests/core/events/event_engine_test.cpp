@@ -91,7 +91,9 @@ TEST_F(TEngineFixture, PastTheRateLimitEventsAreCountedInOneSuppressedRow) {
     EXPECT_EQ(engine.SuppressedCount(), 90u);
     const TEventRecord* suppressed = recorder.Last(TEventKind::Suppressed);
     ASSERT_NE(suppressed, nullptr);
-    const TEventRecord* row = model.Find(suppressed->Id);
+    // Held by id: the recorder's and the model's rows move as rows are added.
+    const quint64 suppressedId = suppressed->Id;
+    const TEventRecord* row = model.Find(suppressedId);
     EXPECT_EQ(row->Count, 90);
     EXPECT_EQ(row->Text, "90 events suppressed");
     EXPECT_EQ(row->Host, "");
@@ -103,7 +105,8 @@ TEST_F(TEngineFixture, PastTheRateLimitEventsAreCountedInOneSuppressedRow) {
         engine.Raise(Input(TEventKind::TrapColdStart, "10.1.0.1"));
     model.FlushChanges();
     EXPECT_EQ(model.rowCount(), 21);
-    EXPECT_EQ(model.Find(suppressed->Id)->Count, 95);
+    ASSERT_NE(model.Find(suppressedId), nullptr);
+    EXPECT_EQ(model.Find(suppressedId)->Count, 95);
     EXPECT_EQ(engine.SuppressedCount(), 95u);
 }
 
